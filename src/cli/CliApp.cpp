@@ -6,11 +6,11 @@
 #include "session/LogPanes.h"
 #include "records/PhoneBook.h"
 #include "pages/phonebook/PhoneBookModel.h"
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "records/AuditTrail.h"
-#include "session/PageRouter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -234,12 +234,10 @@ QString duration(qint64 secs)
 }
 
 // query: one REDEEM, the rows as a table or a CSV file.
-int queryCommand(MainModel &model, const Options &o)
+int queryCommand(PageSet &pages, const Options &o)
 {
-    DataRecordModel page(model.session());
-    PageRouter router;
-    router.addPage(ToDataRecord, &page);
-    QObject::connect(&model, &MainModel::pageMessage, &page, [&router](const PageMessage &m) { router.deliver(m); });
+    MainModel &model = pages.main();
+    DataRecordModel &page = pages.dataRecord();
     const QDateTime at = QDateTime::fromString(o.values.value(QStringLiteral("at")), QStringLiteral("yyyy-MM-dd HH:mm"));
     bool ok = true;
     const int count = o.values.contains(QStringLiteral("count")) ? o.values.value(QStringLiteral("count")).toInt(&ok) : 1;
@@ -273,14 +271,10 @@ int queryCommand(MainModel &model, const Options &o)
 }
 
 // download: the page's download into --out, with progress on standard error.
-int downloadCommand(MainModel &model, const Options &o)
+int downloadCommand(PageSet &pages, const Options &o)
 {
-    DataRecordModel page(model.session());
-    PageRouter router;
-    router.addPage(ToDataRecord, &page);
-    QObject::connect(&model, &MainModel::pageMessage, &page, [&router](const PageMessage &m) { router.deliver(m); });
-    QObject::connect(&model, &MainModel::exchangeFinished, &page,
-                     [&page](int code, int result, const QString &) { page.exchangeFinished(code, result); });
+    MainModel &model = pages.main();
+    DataRecordModel &page = pages.dataRecord();
     const QDate from = QDate::fromString(o.values.value(QStringLiteral("from")), QStringLiteral("yyyy-MM-dd"));
     const QDate to = QDate::fromString(o.values.value(QStringLiteral("to")), QStringLiteral("yyyy-MM-dd"));
     const QString path = o.values.value(QStringLiteral("out"));
@@ -472,13 +466,8 @@ int deviceCommand(const Options &o, CliSink &sink)
     // The state of each command over the GSM modem, as it is reached.
     QObject::connect(&model, &MainModel::smsStateChanged, [](const QString &line) { err(line); });
 
-    // The page models decode what the main window forwards (batch and
-    // message commands).
-    std::unique_ptr<CorePages> pages;
-    if ((batchCommand && !recordCommand) || messageCommand) {
-        pages = std::make_unique<CorePages>(model.session());
-        QObject::connect(&model, &MainModel::pageMessage, [&pages](const PageMessage &m) { pages->deliver(m); });
-    }
+    // The page models take the replies to their commands, as in the window.
+    PageSet pages(model);
 
     const int before = sink.count;
     int verifiedBy = -1;
@@ -490,14 +479,14 @@ int deviceCommand(const Options &o, CliSink &sink)
     } else {
         // The device must be in a readable phone book before anything is sent.
         PhoneBook &book = model.session().phoneBook();
-        const QString problem = PhoneBook::gsmBookProblem();
+        const QString problem = book.gsmBookProblem();
         if (!problem.isEmpty()) {
             showMessage(problem);
             return ExitRefused;
         }
         if (!book.GsmIdExists(id)) {
             showMessage(QStringLiteral("Before Setup Command ,please Select Device ID! (%1 is not in the phone book %2)")
-                            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(PhoneBook::gsmBookPath())));
+                            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(book.gsmBookPath())));
             return ExitRefused;
         }
         if (!model.toggleSerialConnection(o.port))
@@ -519,26 +508,26 @@ int deviceCommand(const Options &o, CliSink &sink)
             return ExitRefused;
         if (messageSet) {
             const QByteArray text = o.off ? QByteArray() : o.values.value(QStringLiteral("text")).toLocal8Bit();
-            return batchcli::setMessage(model, *pages, slot, !o.off, text, out);
+            return batchcli::setMessage(pages, slot, !o.off, text, out);
         }
-        return batchcli::readMessage(model, *pages, slot, out);
+        return batchcli::readMessage(pages, slot, out);
     }
     if (batchCommand) {
         if (!model.session().verified())
             return ExitRefused;
         if (command == QLatin1String("query"))
-            return queryCommand(model, o);
+            return queryCommand(pages, o);
         if (command == QLatin1String("download"))
-            return downloadCommand(model, o);
+            return downloadCommand(pages, o);
         if (command == QLatin1String("backup"))
-            return batchcli::backup(model, *pages, batchPath, out, o.messages);
+            return batchcli::backup(pages, batchPath, out, o.messages);
         if (command == QLatin1String("diff"))
-            return batchcli::diff(model, *pages, batchPath, out);
-        const int result = batchcli::apply(model, *pages, batchPath, o.autoStationId, out);
+            return batchcli::diff(pages, batchPath, out);
+        const int result = batchcli::apply(pages, batchPath, o.autoStationId, out);
         const QString report = o.values.value(QStringLiteral("report"));
         if (!report.isEmpty()) {
             QString error;
-            if (!audit::writeReport(report, pages->batch().lastRun(), &error)) {
+            if (!audit::writeReport(report, pages.batchSetup().lastRun(), &error)) {
                 err(QStringLiteral("cannot write the report %1: %2").arg(QDir::toNativeSeparators(report), error));
                 return result == ResultSuccess ? ExitWriteFailed : result;
             }
@@ -557,7 +546,7 @@ int phonebookCommand(const Options &o)
     PhoneBook book;
     const QString verb = o.rest.value(1);
     if (verb == QLatin1String("list")) {
-        const QString problem = PhoneBook::gsmBookProblem();
+        const QString problem = book.gsmBookProblem();
         if (!problem.isEmpty()) {
             showMessage(problem);
             return ExitRefused;
@@ -691,7 +680,7 @@ int run(const QStringList &arguments)
     if (!o.dataDir.isEmpty()) {
         if (!prepareDataDir(o.dataDir))
             return ExitRefused;
-        PhoneBook::setDirectory(o.dataDir);
+        PhoneBook::setDataDirectory(o.dataDir);
         if (qEnvironmentVariableIsEmpty("KASPEN_AUDIT_FILE"))
             audit::setPath(QDir(o.dataDir).filePath(QStringLiteral("audit.csv")));
     }

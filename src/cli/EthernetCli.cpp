@@ -7,6 +7,7 @@
 #include "protocol/ModuleProtocol.h"
 #include "session/EthernetModules.h"
 #include "session/MainModel.h"
+#include "pages/PageSet.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
@@ -85,9 +86,9 @@ int checkOperationOf(const QString &group)
 
 int scanCommand(const Printer &out)
 {
-    Session session(ModelOrvelB);
-    session.setLink(LinkEthernet);
-    EthernetModules modules(session);
+    MainModel model(ModelOrvelB);
+    model.selectLink(LinkEthernet);
+    EthernetModules &modules = model.ethernetModules();
     const int found = scanNow(modules);
     if (found < 0)
         return ExitRefused;
@@ -126,10 +127,11 @@ int moduleCommand(const QStringList &rest, const Printer &out)
             return ExitUsage;
         }
     }
-    Session session(ModelOrvelB);
-    session.setLink(LinkEthernet);
-    EthernetModules modules(session);
-    EthernetSettingModel page(modules);
+    MainModel model(ModelOrvelB);
+    model.selectLink(LinkEthernet);
+    PageSet pages(model);
+    EthernetModules &modules = model.ethernetModules();
+    EthernetSettingModel &page = pages.ethernetSetting();
     const int chosen = chooseModule(modules, id);
     if (chosen != 0)
         return chosen;

@@ -18,6 +18,9 @@ enum ResultCode : int {
     // The line went away while the command waited for its reply. The same
     // number as kaspen-cli's exit code for it.
     ResultLineLost = 66,
+    // The command could not be handed to the link at all (kaspen-cli exits
+    // with the same code).
+    ResultNotSent = 66,
 };
 
 struct CommandRecord {

@@ -18,6 +18,13 @@ QString resultText(int resultCode, bool ipCommandSent)
     }
 }
 
+ResultCode shownResult(int resultCode, bool ipCommandSent)
+{
+    if (resultCode == ResultRefused && ipCommandSent)
+        return ResultSuccess;
+    return ResultCode(resultCode);
+}
+
 CommandExchange::CommandExchange(Session &session, QObject *parent) : QObject(parent), m_session(session)
 {
     m_timer.setInterval(TickMs);
@@ -109,7 +116,7 @@ void CommandExchange::FinishCommandExchange()
     const QString status = m_status;
     if (code == codes::Batch || code == codes::Passwords) {
         record.commandCode = codes::None;
-        emit batchCommandFinished(status); // WM_USER+18, wParam 2
+        emit batchCommandFinished(shownResult(record.resultCode, m_session.ipCommandSent()), status);
     } else if (code != codes::Calibration && code != codes::CalibrationRead && code != codes::DataRecord) {
         record.commandCode = codes::None;
     }

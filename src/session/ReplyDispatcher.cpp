@@ -37,9 +37,9 @@ bool isGenericRuleCode(int code)
 
 ReplyDispatcher::ReplyDispatcher(Session &session, QObject *parent) : QObject(parent), m_session(session) {}
 
-void ReplyDispatcher::send(int message, unsigned targets, const QByteArray &text, int wParam)
+void ReplyDispatcher::deliver(int code, const QByteArray &text)
 {
-    emit pageMessage(PageMessage{message, targets, wParam, text});
+    m_session.replyRoutes().deliver(code, text);
 }
 
 void ReplyDispatcher::setResult(int result, bool resultFinal, bool endExchange)
@@ -112,25 +112,25 @@ void ReplyDispatcher::dispatch(int code, const QByteArray &text, bool resultFina
         connectTimeStatus(code, text, resultFinal);
     } else if (code == codes::Version) {
         setResult(ResultSuccess, resultFinal);
-        send(msg::VersionReply, ToDeviceSetup, text); // WM_USER+9
+        deliver(code, text);
     } else if (code == codes::ReadBlock1) {
         if (isBlock(text, "#STC1:")) {
             setResult(ResultSuccess, resultFinal);
-            send(msg::Block1, ToDeviceSetup | ToRelayOutput, text); // WM_USER+5
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
     } else if (code == codes::ReadBlock2) {
         if (isBlock(text, "#STC2:")) {
             setResult(ResultSuccess, resultFinal);
-            send(msg::Block2, ToAnalogChannel | ToDigitalChannel, text); // WM_USER+6
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
     } else if (code == codes::ReadBlock3) {
         if (isBlock(text, "#STC3:")) {
             setResult(ResultSuccess, resultFinal);
-            send(msg::Block3, ToRelayOutput, text); // WM_USER+7
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
@@ -138,39 +138,31 @@ void ReplyDispatcher::dispatch(int code, const QByteArray &text, bool resultFina
         setResult(ResultSuccess, resultFinal);
     } else if (in(code, 11001, 11020) || in(code, 20031, 20038) || code == codes::Passwords) {
         deviceSetupFamily(code, text, resultFinal);
-    } else if (code == codes::Calibration || code == 12100) {
+    } else if (code == codes::Calibration || code == codes::Calibration2) {
         setResult(genericResult(text), resultFinal);
-        send(msg::Calibration, ToAnalogChannel, text); // WM_USER+25
-    } else if (code == codes::CalibrationRead || code == 12101) {
+        deliver(code, text);
+    } else if (code == codes::CalibrationRead || code == codes::CalibrationRead2) {
         setResult(ResultSuccess, resultFinal);
-        send(msg::Calibration, ToAnalogChannel, text); // WM_USER+25
+        deliver(code, text);
     } else if (isGenericRuleCode(code)) {
         setResult(genericResult(text), resultFinal);
     } else if (code == codes::DataRecord) {
-        const bool query = m_session.dataQueryFlag;
-        const bool download = m_session.dataDownloadFlag;
-        if (text.contains("#STD:")) {
-            setResult(ResultSuccess, resultFinal, query || download);
-            if (query)
-                send(msg::DataRecords, ToDataRecord, text, 0); // WM_USER+14
-            if (download)
-                send(msg::DataRecords, ToDataRecord, text, 1); // WM_USER+14
-        } else if (text.contains("STA")) {
-            setResult(ResultSuccess, resultFinal, query || download);
-            if (query)
-                send(msg::StatusReply, ToDataRecord, text, 0); // WM_USER+10
-            if (download)
-                send(msg::DataRecords, ToDataRecord, text, 2); // WM_USER+14
+        // The Data Record page's query or download takes the code while it
+        // runs; a record nobody asked for leaves the exchange waiting.
+        const bool asked = m_session.replyRoutes().owned(code);
+        if (text.contains("#STD:") || text.contains("STA")) {
+            setResult(ResultSuccess, resultFinal, asked);
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
     } else if (in(code, 19100, 19151)) {
         setResult(ResultSuccess, resultFinal);
-        send(msg::AlarmText, ToAdAlarmMessage | ToInAlarmMessage, text); // WM_USER+50
+        deliver(code, text);
     } else if (code == codes::ReadBlock4) {
         if (isBlock(text, "#STC4:")) {
             setResult(ResultSuccess, resultFinal);
-            send(msg::Block4, ToAnalogChannel, text); // WM_USER+22
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
@@ -195,9 +187,9 @@ void ReplyDispatcher::deviceSetupFamily(int code, const QByteArray &text, bool r
                                         .arg(QString::fromLocal8Bit(newId), QString::fromLocal8Bit(e.connectId)));
                     } else if (newId != e.connectId) {
                         book.DeleteEthernetEntry(e.connectId);
-                        send(msg::ReloadBook, ToPhoneBook, QByteArray(), 1); // WM_USER+16
+                        emit phoneBookChanged(BookKind::Ethernet);
                         book.AddEthernetEntry(newId, e.phone, e.enquiryPassword, e.setupPassword, e.deviceIp, e.deviceMac);
-                        send(msg::ReloadBook, ToPhoneBook, QByteArray(), 1); // WM_USER+16
+                        emit phoneBookChanged(BookKind::Ethernet);
                         emit connectionListChanged(1);
                         book.SelectEthernetEntry(newId);
                         m_session.ethernetRecord().deviceId = newId;
@@ -209,9 +201,9 @@ void ReplyDispatcher::deviceSetupFamily(int code, const QByteArray &text, bool r
                                         .arg(QString::fromLocal8Bit(newId), QString::fromLocal8Bit(e.id)));
                     } else if (newId != e.id) {
                         book.DeleteGsmEntry(e.id);
-                        send(msg::ReloadBook, ToPhoneBook, QByteArray(), 0); // WM_USER+16
+                        emit phoneBookChanged(BookKind::Gsm);
                         book.AddGsmEntry(newId, e.phone, e.enquiryPassword, e.setupPassword);
-                        send(msg::ReloadBook, ToPhoneBook, QByteArray(), 0); // WM_USER+16
+                        emit phoneBookChanged(BookKind::Gsm);
                         emit connectionListChanged(0);
                         book.SelectGsmEntry(newId);
                         m_session.serialRecord().deviceId = newId;
@@ -226,10 +218,10 @@ void ReplyDispatcher::deviceSetupFamily(int code, const QByteArray &text, bool r
                 const QByteArray &setup = pw->setup;
                 if (ethernet) {
                     book.UpdateEthernetPasswords(book.CurrentEthernetEntry().connectId, enquiry, setup);
-                    send(msg::ReloadBook, ToPhoneBook, QByteArray(), 1); // WM_USER+16
+                    emit phoneBookChanged(BookKind::Ethernet);
                 } else {
                     book.UpdateGsmPasswords(book.CurrentGsmEntry().id, enquiry, setup);
-                    send(msg::ReloadBook, ToPhoneBook, QByteArray(), 0); // WM_USER+16
+                    emit phoneBookChanged(BookKind::Gsm);
                 }
             }
         }
@@ -269,7 +261,7 @@ void ReplyDispatcher::connectTimeStatus(int code, const QByteArray &text, bool r
     if (m_session.verified()) {
         if (code == codes::Status) {
             emit showSheetPage(6);
-            send(msg::StatusReply, ToRelayOutput | ToDataRecord, text); // WM_USER+10
+            deliver(code, text);
         }
         return;
     }
@@ -289,7 +281,7 @@ void ReplyDispatcher::connectTimeStatus(int code, const QByteArray &text, bool r
         setup.start = Outgoing::Start::None;
         m_session.send(setup);
     }
-    send(msg::FirstStatus, ToAnalogChannel | ToDigitalChannel | ToRelayOutput | ToDataRecord, text); // WM_USER+11
+    emit firstStatusAccepted(text);
     emit enableSettingsSheet();
     m_session.activeRecord().stationIdText = text.mid(5, 6);
 }

@@ -6,7 +6,8 @@
 
 #include "session/MainModel.h"
 #include "base/Clock.h"
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
 #include "records/AuditTrail.h"
@@ -33,18 +34,14 @@ struct FieldTools : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(pty.ok());
-        kaspen::test::emptyPhoneBook(dir.path());
-        PhoneBook book;
-        book.AddGsmEntry("000001", "0123456789", "111111", "222222");
-        QObject::connect(&model, &MainModel::pageMessage, [this](const PageMessage &m) { pages.deliver(m); });
+        model.session().phoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
         audit::setPath(dir.filePath(QStringLiteral("audit.csv")));
-        pages.batch().setResultDelayMs(0);
+        pages.batchSetup().setResultDelayMs(0);
     }
     void TearDown() override
     {
         audit::setPath({});
         sim.reset();
-        PhoneBook::resetSharedState();
     }
 
     bool connectDevice()
@@ -73,7 +70,7 @@ struct FieldTools : ::testing::Test {
     // Opens the file, checks every row and runs it to its recorded end.
     bool run(const QString &path)
     {
-        BatchSetupModel &batch = pages.batch();
+        BatchSetupModel &batch = pages.batchSetup();
         if (!batch.openConfigFile(path))
             return false;
         batch.selectAll();
@@ -85,12 +82,12 @@ struct FieldTools : ::testing::Test {
         return ended;
     }
 
-    QTemporaryDir dir;
+    kaspen::test::ScratchBooks dir; // before the model: its phone book lives there
     PtyPair pty;
     std::unique_ptr<SimProcess> sim;
     kaspen::test::RecordingSink sink;
     MainModel model{ModelOrvelA};
-    CorePages pages{model.session()};
+    PageSet pages{model};
 };
 
 TEST_F(FieldTools, CompareShowsExactlyTheSettingsThatDifferAndTheAuditTrailRecordsEachRun)
@@ -104,14 +101,14 @@ TEST_F(FieldTools, CompareShowsExactlyTheSettingsThatDifferAndTheAuditTrailRecor
     };
     const QString sitePath = writeCfg("site.cfg", site);
     ASSERT_TRUE(run(sitePath));
-    for (const AuditRow &r : pages.batch().lastRun().rows)
+    for (const AuditRow &r : pages.batchSetup().lastRun().rows)
         ASSERT_EQ(r.result, QStringLiteral("Command Success")) << r.object.toStdString();
 
     // Three settings change on the logger.
     ASSERT_TRUE(run(writeCfg("drift.cfg", {{11005, "222222#SA:4#"}, {20032, "222222#AP2:0555999999!#"},
                                            {20034, "222222#AP4:0555888888!#"}})));
 
-    ASSERT_TRUE(pages.batch().openConfigFile(sitePath));
+    ASSERT_TRUE(pages.batchSetup().openConfigFile(sitePath));
     std::vector<std::pair<int, QByteArray>> fileRows = model.session().batchTable().entries();
     CompareRun compare(model);
     ASSERT_TRUE(compare.start(fileRows));

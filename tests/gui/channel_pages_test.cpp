@@ -60,11 +60,11 @@ void feed(AnalogChannelPage &a, DigitalChannelPage &d, Session &s)
 {
     s.profile().analogCount = 15;
     s.profile().digitalCount = 16;
-    a.handleMessage({msg::FirstStatus, ToAnalogChannel, 0, {}, 0});
-    d.handleMessage({msg::FirstStatus, ToDigitalChannel, 0, {}, 0});
-    a.handleMessage({msg::Block2, ToAnalogChannel, 0, kBlock2, 0});
-    d.handleMessage({msg::Block2, ToDigitalChannel, 0, kBlock2, 0});
-    a.handleMessage({msg::Block4, ToAnalogChannel, 0, kBlock4, 0});
+    a.model().rebuildChannels();
+    d.model().rebuild();
+    // "#STC2:" goes to both pages, "#STC4:" to Analog Channel.
+    s.replyRoutes().deliver(codes::ReadBlock2, kBlock2);
+    s.replyRoutes().deliver(codes::ReadBlock4, kBlock4);
 }
 
 } // namespace
@@ -72,8 +72,10 @@ void feed(AnalogChannelPage &a, DigitalChannelPage &d, Session &s)
 TEST(ChannelPagesGui, EveryControlHasItsName)
 {
     PageFixture f(ModelOrvelA);
-    AnalogChannelPage a(f.session);
-    DigitalChannelPage d(f.session);
+    AnalogChannelModel aModel(f.session);
+    AnalogChannelPage a(aModel);
+    DigitalChannelModel dModel(f.session);
+    DigitalChannelPage d(dModel);
     for (const QString &n : {QStringLiteral("Temperature Sensor_3 Alert High"), QStringLiteral("Temperature Sensor_8 Alert Low"),
                              QStringLiteral("Analog Channel Upper limit"), QStringLiteral("Analog Channel Alert Low"),
                              QStringLiteral("Humidity Sensor Alert Low"), QStringLiteral("Humidity"),
@@ -102,8 +104,10 @@ TEST(ChannelPagesGui, EveryControlHasItsName)
 TEST(ChannelPagesGui, WidgetsFollowTheirModels)
 {
     PageFixture f(ModelOrvelA);
-    AnalogChannelPage a(f.session);
-    DigitalChannelPage d(f.session);
+    AnalogChannelModel aModel(f.session);
+    AnalogChannelPage a(aModel);
+    DigitalChannelModel dModel(f.session);
+    DigitalChannelPage d(dModel);
     a.model().setTimersEnabled(false);
     feed(a, d, f.session);
 
@@ -207,9 +211,9 @@ TEST(ChannelPagesGui, MainWindowShowsAndFeedsBothPages)
         EXPECT_EQ(sheet->widget(2), w.digitalChannelPage());
         w.session().profile().analogCount = 15;
         w.session().profile().digitalCount = 16;
-        w.deliver({msg::FirstStatus, ToAnalogChannel | ToDigitalChannel, 0, {}, 0});
-        w.deliver({msg::Block2, ToAnalogChannel | ToDigitalChannel, 0, kBlock2, 0});
-        w.deliver({msg::Block4, ToAnalogChannel, 0, kBlock4, 0});
+        emit w.model().firstStatusAccepted({});
+        w.session().replyRoutes().deliver(codes::ReadBlock2, kBlock2);
+        w.session().replyRoutes().deliver(codes::ReadBlock4, kBlock4);
         EXPECT_EQ(w.analogChannelPage()->table()->item(0, 2)->text(), "20.00");
         EXPECT_EQ(w.digitalChannelPage()->model().mode(0), "AC Power Resume/Loss Alarm");
         if (dir.isEmpty())

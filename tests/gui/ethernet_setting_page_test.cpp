@@ -2,7 +2,6 @@
 
 #include "gui/pages/EthernetSettingPage.h"
 #include "session/EthernetModules.h"
-#include "session/PageMessages.h"
 #include "session/Session.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -30,7 +29,8 @@ TEST(EthernetSettingWidgets, NamesFieldsShowsAModuleAndFollowsLocksAndMode)
     session.setLink(LinkEthernet);
     EthernetModules modules(session);
     modules.client().setScanAddresses(sims.scanList());
-    EthernetSettingPage page(modules);
+    EthernetSettingModel pageModel(modules);
+    EthernetSettingPage page(pageModel);
     page.resize(900, 560);
     page.show();
 
@@ -85,15 +85,14 @@ TEST(EthernetSettingWidgets, NamesFieldsShowsAModuleAndFollowsLocksAndMode)
     EXPECT_TRUE(page.edit(M::Server1Ip)->isVisible());
 
     // Locks: WM_USER+39 with lParam 1 locks Local IP; wParam 1 the rest.
-    page.handleMessage({msg::LockEthernet, ToEthernetSetting, 1, {}, 1});
+    page.model().lockLocalIp();
     EXPECT_FALSE(page.edit(M::LocalIp)->isEnabled());
     EXPECT_TRUE(page.edit(M::DevicePort)->isEnabled());
     const QString shot = QStringLiteral(KASPEN_BUILD_DIR "/ethernet-setting-page.png");
     page.grab().save(shot);
-    page.handleMessage({msg::LockEthernet, ToEthernetSetting, 1, {}, 0});
+    page.model().setLocked(true);
     EXPECT_FALSE(page.edit(M::DevicePort)->isEnabled());
-    page.handleMessage({msg::LockEthernet, ToEthernetSetting, 0, {}, 0});
+    page.model().setLocked(false);
     EXPECT_TRUE(page.edit(M::DevicePort)->isEnabled());
     EXPECT_FALSE(page.edit(M::LocalIp)->isEnabled());
-    PhoneBook::resetSharedState();
 }

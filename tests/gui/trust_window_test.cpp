@@ -619,7 +619,7 @@ TEST(TrustScreen, MainWindowInADarkPalette)
         EXPECT_TRUE(w.grab().save(QDir(shotDir(tmp)).filePath("trust-dark.png")));
         // The batch list takes the dark grounds too.
         w.session().batchTable().replaceAll({{11002, "222222#ST:000041#"}, {11003, "222222#SA:2#"}});
-        w.batchSetupPage()->handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 0});
+        w.batchSetupPage()->model().listTable(false);
         w.settingsSheet()->setCurrentIndex(7);
         QAbstractItemModel *list = w.batchSetupPage()->listView()->model();
         ASSERT_EQ(list->rowCount(), 2);

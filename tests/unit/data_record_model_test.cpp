@@ -70,7 +70,14 @@ struct DownloadFixture {
     }
 
     QByteArray lastSent() const { return f.lastWritten(); }
-    void reply(const QByteArray &text, int wParam = 1) { m.handleMessage({msg::DataRecords, ToDataRecord, wParam, text, 0}); }
+    // A download's reply: records (1), or the status record that ends it (2).
+    void reply(const QByteArray &text, int kind = 1)
+    {
+        if (kind == 1)
+            m.downloadReply(text);
+        else
+            m.downloadEndedByStatus();
+    }
     bool start(const QDate &from, const QDate &to, int perRequest = 1)
     {
         m.setStartDate(from);
@@ -203,8 +210,7 @@ TEST(DataRecordQuery, GuardAndDropListsInOrder)
     m.setQueryDate(QDate(2026, 3, 5));
     EXPECT_TRUE(m.query());
     EXPECT_EQ(f.lastWritten(), "111111#REDEEM260305073012#");
-    EXPECT_TRUE(f.session.dataQueryFlag);
-    EXPECT_FALSE(f.session.dataDownloadFlag);
+    EXPECT_EQ(m.replyFlow(), DataRecordModel::Flow::Query);
     ASSERT_EQ(m.columns().size(), 5);
     EXPECT_EQ(m.columns().at(0).title, QStringLiteral("Count"));
     EXPECT_EQ(m.columns().at(4).width, 90);
@@ -231,11 +237,9 @@ TEST(DataRecordQuery, RowsAndColumnsFromTwoPackets)
     ASSERT_TRUE(m.query());
     // Two packets in one reply: the channel columns come from the first only,
     // so A13 of the second gets no column; K and O of both are placed.
-    m.handleMessage({msg::DataRecords, ToDataRecord, 0,
-                     "#STD:000007,ORV-A;L:999;D:1;T:3;TM:260305073000;A00:41.5|41.7|42.0;A05:1.25|1.30|1.35;A20:230|231|"
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007,ORV-A;L:999;D:1;T:3;TM:260305073000;A00:41.5|41.7|42.0;A05:1.25|1.30|1.35;A20:230|231|"
                      "232;P01:10|12|15;P21:7|8|9;K01:10010|10011|10000;O01:01|10|11;"
-                     "#STD:000007;D:2;T:2;TM:2603051000;A00:50.0|51.0;A13:20.5|20.6;K01:00000|11111;O01:00|01;#",
-                     0});
+                     "#STD:000007;D:2;T:2;TM:2603051000;A00:50.0|51.0;A13:20.5|20.6;K01:00000|11111;O01:00|01;#");
     QStringList titles;
     for (const auto &c : m.columns())
         titles << c.title;
@@ -259,7 +263,7 @@ TEST(DataRecordQuery, RowsAndColumnsFromTwoPackets)
     EXPECT_EQ(row(4), QStringLiteral("5 STD 000007 03/05/2026 10:15:00 51.0     1 1 1 1 1 0 1"));
 
     // A further reply adds rows under the same columns; the formatted TM form.
-    m.handleMessage({msg::DataRecords, ToDataRecord, 0, "#STD:000007;D:5;T:2;TM:03/06/2026,08:00:00;A00:1|2;A05:3|4;#", 0});
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007;D:5;T:2;TM:03/06/2026,08:00:00;A00:1|2;A05:3|4;#");
     ASSERT_EQ(m.rows().size(), 7);
     EXPECT_EQ(m.cell(5, 3), QStringLiteral("03/06/2026"));
     EXPECT_EQ(m.cell(6, 4), QStringLiteral("08:01:00"));
@@ -288,11 +292,11 @@ TEST(DataRecordQuery, LiveRows)
     m.setMinute(30);
     m.setCount(2);
     ASSERT_TRUE(m.query());
-    m.handleMessage({msg::DataRecords, ToDataRecord, 0, "#STD:000007;D:1;T:2;TM:260305073000;A00:1|2;#", 0});
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007;D:1;T:2;TM:260305073000;A00:1|2;#");
     ASSERT_EQ(m.rows().size(), 2);
     // The first live row deletes the query rows and the columns.
     const QByteArray sta = "#STA:000007,ORV-A;L:99;D:1;T:1;TM:260305081503;A00:55.1;A13:21.5;P01:99;K01:10000;O01:01;ER:00;#";
-    m.handleMessage({msg::StatusReply, ToDataRecord, 0, sta, 0});
+    f.session.replyRoutes().deliver(codes::Status, sta);
     ASSERT_EQ(m.rows().size(), 1);
     QStringList titles;
     for (const auto &c : m.columns())
@@ -305,23 +309,23 @@ TEST(DataRecordQuery, LiveRows)
     EXPECT_EQ(m.cell(0, 3), QStringLiteral("03/05/26"));
     EXPECT_EQ(m.cell(0, 4), QStringLiteral("08:15:03"));
     // Later live rows keep the columns and count on; the 10-character form.
-    m.handleMessage({msg::StatusReply, ToDataRecord, 0, "#STA:000007;D:1;T:1;TM:2603050820;A00:56.0;A05:9;K01:1;#", 0});
+    f.session.replyRoutes().deliver(codes::Status, "#STA:000007;D:1;T:1;TM:2603050820;A00:56.0;A05:9;K01:1;#");
     ASSERT_EQ(m.rows().size(), 2);
     EXPECT_EQ(m.columns().size(), 15);
     EXPECT_EQ(m.cell(1, 0), QStringLiteral("2"));
     EXPECT_EQ(m.cell(1, 4), QStringLiteral("08:20"));
     EXPECT_EQ(m.cell(1, 5), QStringLiteral("56.0"));
     // Not in query mode: no live row.
-    f.session.dataQueryFlag = false;
-    m.handleMessage({msg::StatusReply, ToDataRecord, 0, sta, 0});
+    m.setReplyFlow(DataRecordModel::Flow::None);
+    f.session.replyRoutes().deliver(codes::Status, sta);
     EXPECT_EQ(m.rows().size(), 2);
-    // Clear empties the list and the drop lists, keeps the flags.
-    f.session.dataQueryFlag = true;
-    m.handleMessage({msg::ClearFields, ToDataRecord, 0, {}, 0});
+    // Clear empties the list and the drop lists, keeps the flow.
+    m.setReplyFlow(DataRecordModel::Flow::Query);
+    m.clear();
     EXPECT_TRUE(m.rows().isEmpty());
     EXPECT_EQ(m.hour(), -1);
-    EXPECT_TRUE(f.session.dataQueryFlag);
-    m.handleMessage({msg::StatusReply, ToDataRecord, 0, sta, 0});
+    EXPECT_EQ(m.replyFlow(), DataRecordModel::Flow::Query);
+    f.session.replyRoutes().deliver(codes::Status, sta);
     EXPECT_EQ(m.cell(0, 0), QStringLiteral("1"));
 }
 
@@ -357,8 +361,7 @@ TEST(DataRecordDownload, DateChecksAndFileName)
     d.m.setEndDate(QDate(2026, 3, 6));
     EXPECT_FALSE(d.m.prepareDownload().isEmpty());
     EXPECT_EQ(d.m.rangeEnd(), wall(2026, 3, 6, 23, 59, 59));
-    EXPECT_TRUE(d.f.session.dataDownloadFlag);
-    EXPECT_FALSE(d.f.session.dataQueryFlag);
+    EXPECT_EQ(d.m.replyFlow(), DataRecordModel::Flow::Download);
 }
 
 TEST(DataRecordDownload, CursorSteppingLinesAndCompletionByCursor)
@@ -538,7 +541,7 @@ TEST(DataRecordQuery, EveryTimeFormOfTheSimulatedLogger)
         m.setMinute(0);
         m.setCount(3);
         ASSERT_TRUE(m.query());
-        m.handleMessage({msg::DataRecords, ToDataRecord, 0, reply, 0});
+        f.session.replyRoutes().deliver(codes::DataRecord, reply);
         ASSERT_EQ(m.rows().size(), 3) << reply.constData();
         EXPECT_EQ(m.cell(0, 3), QStringLiteral("03/04/2026"));
         EXPECT_EQ(m.cell(0, 4), QString::fromLatin1(c.time));

@@ -4,6 +4,7 @@
 #include "support/FakeLine.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
+#include "support/ReplyLog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,13 +24,16 @@ struct ExchangeFixture : ::testing::Test {
         SetupLog::setPath(dir.filePath("SetupLog.txt"));
         model = std::make_unique<MainModel>(ModelOrvelA);
         model->exchange().setTimerDriven(false);
-        QObject::connect(model.get(), &MainModel::pageMessage, [this](const PageMessage &m) { pages << m; });
-        PhoneBook book;
+        pageSet = std::make_unique<PageSet>(*model);
+        pages = std::make_unique<test::ReplyLog>(*pageSet);
+        PhoneBook &book = model->session().phoneBook();
         book.AddGsmEntry("000001", "0123456789", "111111", "222222");
         book.SelectGsmEntry("000001");
     }
     void TearDown() override
     {
+        pages.reset();
+        pageSet.reset();
         model.reset();
         setClock(nullptr);
         SetupLog::setPath(QString());
@@ -52,7 +56,8 @@ struct ExchangeFixture : ::testing::Test {
     FixedClock clock{QDateTime(QDate(2026, 12, 10), QTime(10, 44, 55))};
     test::RecordingSink sink;
     std::unique_ptr<MainModel> model;
-    QList<PageMessage> pages;
+    std::unique_ptr<PageSet> pageSet;
+    std::unique_ptr<test::ReplyLog> pages; // which pages took the replies
 };
 
 } // namespace
@@ -152,9 +157,7 @@ TEST_F(ExchangeFixture, ReplyEndsTheExchangeAtTheNextTick)
     model->exchange().tick();
     EXPECT_EQ(status(), "Command Success");
     EXPECT_EQ(model->exchange().resultPicture(), BitmapSuccess);
-    ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(pages[0].message, msg::Block1);
-    EXPECT_EQ(pages[0].targets, unsigned(ToDeviceSetup | ToRelayOutput));
+    EXPECT_EQ(pages->pages(), QStringList({"Device Setup", "Relay Output"}));
     // The display copy shortens the first value of a record to six characters.
     EXPECT_TRUE(model->dataLogs().contains("#STC1:TM:261;PS:111111,222222;#"));
 }
@@ -167,8 +170,11 @@ TEST_F(ExchangeFixture, TimerDrivenExchangeEndsAsSoonAsTheReplyIsTaken)
 {
     model->exchange().setTimerDriven(true);
     auto *line = connect();
-    QList<int> order; // 0: a page message, 1: the exchange finished
-    QObject::connect(model.get(), &MainModel::pageMessage, [&](const PageMessage &) { order << 0; });
+    QList<int> order; // 0: the pages took the reply, 1: the exchange finished
+    pageSet->main().session().replyRoutes().setObserver([&](const ReplyHandler *, int, const QByteArray &) {
+        if (!order.contains(0))
+            order << 0;
+    });
     QObject::connect(model.get(), &MainModel::exchangeFinished, [&](int, int, const QString &) { order << 1; });
     model->readBlock(1);
     post();
@@ -210,7 +216,8 @@ TEST_F(ExchangeFixture, GuardRefusalsInOrder)
     };
     for (const Case &c : cases) {
         test::emptyPhoneBook(dir.path());
-        PhoneBook book;
+        PhoneBook &book = model->session().phoneBook();
+        book = PhoneBook(dir.path()); // no entry chosen yet
         if (!c.entry.id.isEmpty()) {
             book.AddGsmEntry(c.entry.id, c.entry.phone, c.entry.enquiryPassword, c.entry.setupPassword);
             book.SelectGsmEntry(c.entry.id);
@@ -270,9 +277,8 @@ TEST_F(ExchangeFixture, ChoosingADeviceSendsTheConnectTimeQuery)
     EXPECT_EQ(model->session().profile().digitalCount, 4);
     EXPECT_EQ(model->session().profile().relayCount, 2);
     EXPECT_EQ(model->session().serialRecord().stationIdText, "000001");
-    ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(pages[0].message, msg::FirstStatus);
-    EXPECT_EQ(pages[0].targets, unsigned(ToAnalogChannel | ToDigitalChannel | ToRelayOutput | ToDataRecord));
+    EXPECT_EQ(pages->events, QStringList{"first status accepted"});
+    EXPECT_TRUE(pages->taken.isEmpty());
     model->exchange().tick();
     EXPECT_EQ(status(), "Command Success");
 

@@ -40,10 +40,10 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 } // namespace
 
-AlarmMessagePage::AlarmMessagePage(Session &session, AlarmPage page, QWidget *parent)
-    : QWidget(parent), m_model(new AlarmMessageModel(session, page, this)), m_page(page)
+AlarmMessagePage::AlarmMessagePage(AlarmMessageModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_page(model.page())
 {
-    setObjectName(page == AlarmPage::Ad ? QStringLiteral("adAlarmMessagePage") : QStringLiteral("inAlarmMessagePage"));
+    setObjectName(m_page == AlarmPage::Ad ? QStringLiteral("adAlarmMessagePage") : QStringLiteral("inAlarmMessagePage"));
     build();
     connect(m_model, &AlarmMessageModel::cellChanged, this, &AlarmMessagePage::refreshCell);
     for (int row = 0; row < m_model->rowCount(); ++row)
@@ -52,12 +52,6 @@ AlarmMessagePage::AlarmMessagePage(Session &session, AlarmPage page, QWidget *pa
 }
 
 AlarmMessagePage::~AlarmMessagePage() = default;
-
-void AlarmMessagePage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+50 alarm text read replies, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void AlarmMessagePage::build()
 {

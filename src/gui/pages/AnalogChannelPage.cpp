@@ -88,8 +88,8 @@ QColor AnalogChannelPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-AnalogChannelPage::AnalogChannelPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new AnalogChannelModel(session, this))
+AnalogChannelPage::AnalogChannelPage(AnalogChannelModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &AnalogChannelModel::rebuilt, this, &AnalogChannelPage::rebuildTable);
@@ -99,13 +99,6 @@ AnalogChannelPage::AnalogChannelPage(Session &session, QWidget *parent)
 }
 
 AnalogChannelPage::~AnalogChannelPage() = default;
-
-void AnalogChannelPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+6 "#STC2:", WM_USER+11 channel list, WM_USER+15 Clear,
-    // WM_USER+22 "#STC4:", WM_USER+25 calibration replies
-    m_model->handleMessage(m);
-}
 
 QLineEdit *AnalogChannelPage::limitEdit(QWidget *parent, LimitField field, int sensor, bool limited)
 {

@@ -112,7 +112,7 @@ void DownloadStatusWindow::setNote(const QString &text)
 
 void DownloadStatusWindow::closeEvent(QCloseEvent *event)
 {
-    emit closing(); // WM_USER+23
+    emit closing();
     QDialog::closeEvent(event);
 }
 
@@ -124,8 +124,8 @@ void DownloadStatusWindow::reject()
 
 // ---- the page ------------------------------------------------------------
 
-DataRecordPage::DataRecordPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DataRecordModel(session, nullptr, this))
+DataRecordPage::DataRecordPage(DataRecordModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     m_chooser = [this](const QString &proposed) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed,
@@ -138,6 +138,11 @@ DataRecordPage::DataRecordPage(Session &session, QWidget *parent)
     build();
 
     connect(m_model, &DataRecordModel::listReset, this, &DataRecordPage::rebuildList);
+    // Clear empties the query's choices too.
+    connect(m_model, &DataRecordModel::cleared, this, [this] {
+        for (QComboBox *c : {m_hour, m_minute, m_count})
+            c->setCurrentIndex(-1);
+    });
     connect(m_model, &DataRecordModel::columnsChanged, this, &DataRecordPage::rebuildList);
     connect(m_model, &DataRecordModel::rowsAdded, this, &DataRecordPage::addRows);
     connect(m_model, &DataRecordModel::progressOpened, this, &DataRecordPage::openWindow);
@@ -310,15 +315,6 @@ void DataRecordPage::addRows(int first, int count)
         m_chart->addRows(first, count);
 }
 
-void DataRecordPage::handleMessage(const PageMessage &m)
-{
-    m_model->handleMessage(m);
-    if (m.message == msg::ClearFields) { // WM_USER+15
-        for (QComboBox *c : {m_hour, m_minute, m_count})
-            c->setCurrentIndex(-1);
-    }
-}
-
 void DataRecordPage::retrieve()
 {
     const QString proposed = m_model->prepareDownload();
@@ -352,8 +348,8 @@ void DataRecordPage::openWindow(int total)
     closeWindow(); // a previous one goes first
     m_window = new DownloadStatusWindow(window());
     m_window->setProgress(0, total);
-    connect(m_window, &DownloadStatusWindow::cancelRequested, m_model, &DataRecordModel::cancelDownload); // WM_USER+24
-    connect(m_window, &DownloadStatusWindow::closing, m_model, &DataRecordModel::progressClosed);         // WM_USER+23
+    connect(m_window, &DownloadStatusWindow::cancelRequested, m_model, &DataRecordModel::cancelDownload);
+    connect(m_window, &DownloadStatusWindow::closing, m_model, &DataRecordModel::progressClosed);
     m_window->show();
     m_window->adjustSize();
     const QRect area = window()->isVisible() ? window()->frameGeometry()

@@ -3,7 +3,6 @@
 // DataRecordModel, the result list beside its chart, and the modeless
 // "File Download Status" window of a download.
 
-#include "session/PageMessages.h"
 
 #include <QDialog>
 #include <functional>
@@ -54,13 +53,11 @@ private:
 class DataRecordPage : public QWidget {
     Q_OBJECT
 public:
-    DataRecordPage(Session &session, QWidget *parent = nullptr);
+    explicit DataRecordPage(DataRecordModel &model, QWidget *parent = nullptr);
     ~DataRecordPage() override;
 
     DataRecordModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+10, +14, +15.
-    void handleMessage(const PageMessage &m);
 
     // The save dialog of a download; tests replace it (return "" to cancel).
     void setSaveChooser(std::function<QString(const QString &proposed)> chooser) { m_chooser = std::move(chooser); }

@@ -69,8 +69,8 @@ void setIndex(QComboBox *c, int index)
 
 } // namespace
 
-DeviceSetupPage::DeviceSetupPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DeviceSetupModel(session, this))
+DeviceSetupPage::DeviceSetupPage(DeviceSetupModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &DeviceSetupModel::changed, this, &DeviceSetupPage::refresh);
@@ -78,12 +78,6 @@ DeviceSetupPage::DeviceSetupPage(Session &session, QWidget *parent)
 }
 
 DeviceSetupPage::~DeviceSetupPage() = default;
-
-void DeviceSetupPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+5 "#STC1:" block, WM_USER+9 Info, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void DeviceSetupPage::build()
 {

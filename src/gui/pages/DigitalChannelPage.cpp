@@ -37,8 +37,8 @@ QColor DigitalChannelPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-DigitalChannelPage::DigitalChannelPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DigitalChannelModel(session, this))
+DigitalChannelPage::DigitalChannelPage(DigitalChannelModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &DigitalChannelModel::rebuilt, this, &DigitalChannelPage::rebuildTable);
@@ -48,12 +48,6 @@ DigitalChannelPage::DigitalChannelPage(Session &session, QWidget *parent)
 }
 
 DigitalChannelPage::~DigitalChannelPage() = default;
-
-void DigitalChannelPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+6 "#STC2:", WM_USER+11 rows, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void DigitalChannelPage::build()
 {

@@ -1,7 +1,6 @@
 #include "gui/pages/EthernetSettingPage.h"
 
 #include "gui/common/SetButtonWidget.h"
-#include "session/PageMessages.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,8 +17,8 @@ namespace kaspen {
 
 using M = EthernetSettingModel;
 
-EthernetSettingPage::EthernetSettingPage(EthernetModules &modules, QWidget *parent)
-    : QWidget(parent), m_model(new EthernetSettingModel(modules, this))
+EthernetSettingPage::EthernetSettingPage(EthernetSettingModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &M::fieldsChanged, this, &EthernetSettingPage::refresh);
@@ -50,11 +49,6 @@ QPushButton *EthernetSettingPage::checkButton(int operation) const
             return b;
     }
     return nullptr;
-}
-
-void EthernetSettingPage::handleMessage(const PageMessage &m)
-{
-    m_model->receive(m);
 }
 
 void EthernetSettingPage::build()

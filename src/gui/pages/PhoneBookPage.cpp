@@ -66,7 +66,7 @@ QByteArray bytes(const QLineEdit *e)
 
 } // namespace
 
-PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
+PhoneBookPage::PhoneBookPage(PhoneBookModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("PhoneBookPage"));
 
@@ -120,21 +120,14 @@ PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
     connect(m_ethEdit, &QPushButton::clicked, this, [this] { ethernetEdit(); });
     connect(m_ethDelete, &QPushButton::clicked, this, [this] { ethernetDelete(); });
 
-    switchView(modelCode == 13 ? 1 : 0);
+    connect(&m_model, &PhoneBookModel::viewChanged, this, &PhoneBookPage::switchView);
+    connect(&m_model, &PhoneBookModel::reloadRequested, this, &PhoneBookPage::reloadBook);
+    switchView(m_model.view());
 }
 
-void PhoneBookPage::handleMessage(const PageMessage &m)
+void PhoneBookPage::switchView(PhoneBookView which)
 {
-    if (m.message == msg::ReloadBook) // WM_USER+16
-        reloadBook(m.wParam);
-    else if (m.message == msg::BookView) // WM_USER+38
-        switchView(m.wParam);
-}
-
-// WM_USER+38
-void PhoneBookPage::switchView(int which)
-{
-    m_view = which == 1 ? PhoneBookView::Ethernet : PhoneBookView::Gsm;
+    m_view = which;
     const bool eth = m_view == PhoneBookView::Ethernet;
     m_ethList->setVisible(eth);
     m_ethEdit->setVisible(eth);
@@ -145,10 +138,9 @@ void PhoneBookPage::switchView(int which)
     m_gsmDelete->setVisible(!eth);
 }
 
-// WM_USER+16
-void PhoneBookPage::reloadBook(int which)
+void PhoneBookPage::reloadBook(PhoneBookView which)
 {
-    reloadList(which == 1 ? PhoneBookView::Ethernet : PhoneBookView::Gsm);
+    reloadList(which);
     m_fillEdits = true; // takes effect at the next reload
 }
 
@@ -165,11 +157,11 @@ void PhoneBookPage::showEvent(QShowEvent *event)
 void PhoneBookPage::reloadList(PhoneBookView which, bool mayFillEdits)
 {
     if (which == PhoneBookView::Gsm) {
-        m_book.LoadGsmTable();
-        m_gsmRows = PhoneBookModel::rows(m_book.gsmTable());
+        m_model.book().LoadGsmTable();
+        m_gsmRows = PhoneBookModel::rows(m_model.book().gsmTable());
     } else {
-        m_book.LoadEthernetTable();
-        m_ethRows = PhoneBookModel::rows(m_book.ethernetTable());
+        m_model.book().LoadEthernetTable();
+        m_ethRows = PhoneBookModel::rows(m_model.book().ethernetTable());
     }
     fillList(which);
     if (mayFillEdits && m_fillEdits) {
@@ -297,24 +289,15 @@ bool PhoneBookPage::fieldsComplete(PhoneBookView which, QByteArray fields[4])
 
 void PhoneBookPage::selectEdited(PhoneBookView which, const QByteArray &id)
 {
-    if (m_session) {
-        selectAfterEdit(*m_session, which, id);
-        return;
-    }
-    if (which == PhoneBookView::Gsm)
-        m_book.SelectGsmEntry(id);
-    else
-        m_book.SelectEthernetEntry(id);
+    selectAfterEdit(m_model.session(), which, id);
 }
 
 bool PhoneBookPage::mayDelete(PhoneBookView which, const QByteArray &id)
 {
-    if (m_session) {
-        const QString refusal = deleteRefusal(*m_session, which, id);
-        if (!refusal.isEmpty()) {
-            showMessage(refusal);
-            return false;
-        }
+    const QString refusal = deleteRefusal(m_model.session(), which, id);
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
+        return false;
     }
     return messages().confirm(QStringLiteral("Phone Book"), deleteQuestion(id));
 }
@@ -324,7 +307,7 @@ void PhoneBookPage::gsmAdd()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Gsm, f))
         return;
-    m_book.AddGsmEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().AddGsmEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Gsm);
 }
 
@@ -333,7 +316,7 @@ void PhoneBookPage::gsmEdit()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Gsm, f))
         return;
-    m_book.EditGsmEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().EditGsmEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Gsm);
     selectEdited(PhoneBookView::Gsm, f[0]);
 }
@@ -343,7 +326,7 @@ void PhoneBookPage::gsmDelete()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Gsm, f) || !mayDelete(PhoneBookView::Gsm, f[0]))
         return;
-    m_book.DeleteGsmEntry(f[0]);
+    m_model.book().DeleteGsmEntry(f[0]);
     reloadList(PhoneBookView::Gsm);
 }
 
@@ -352,7 +335,7 @@ void PhoneBookPage::ethernetEdit()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Ethernet, f))
         return;
-    m_book.EditEthernetEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().EditEthernetEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Ethernet);
     selectEdited(PhoneBookView::Ethernet, f[0]);
 }
@@ -362,7 +345,7 @@ void PhoneBookPage::ethernetDelete()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Ethernet, f) || !mayDelete(PhoneBookView::Ethernet, f[0]))
         return;
-    m_book.DeleteEthernetEntry(f[0]);
+    m_model.book().DeleteEthernetEntry(f[0]);
     reloadList(PhoneBookView::Ethernet);
 }
 

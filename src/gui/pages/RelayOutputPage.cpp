@@ -93,8 +93,8 @@ QColor RelayOutputPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-RelayOutputPage::RelayOutputPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new RelayOutputModel(session, this))
+RelayOutputPage::RelayOutputPage(RelayOutputModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &RelayOutputModel::rebuilt, this, &RelayOutputPage::rebuildTables);
@@ -104,13 +104,6 @@ RelayOutputPage::RelayOutputPage(Session &session, QWidget *parent)
 }
 
 RelayOutputPage::~RelayOutputPage() = default;
-
-void RelayOutputPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+5 time lapses, WM_USER+7 associations, WM_USER+10 switching
-    // states, WM_USER+11 rebuild, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void RelayOutputPage::build()
 {

@@ -46,38 +46,44 @@ BatchSetupModel::BatchSetupModel(Session &session, QObject *parent)
 BatchSetupModel::~BatchSetupModel() = default;
 
 // ---------------------------------------------------------------------------
-// Messages from the main window
+// What the main window tells the page
 
-void BatchSetupModel::handleMessage(const PageMessage &m)
+// WM_USER+18 (wParam 0)
+void BatchSetupModel::linkChanged(Link link)
 {
-    switch (m.message) {
-    case msg::BatchNotice: // WM_USER+18
-        if (m.wParam == 0) {
-            if (m.lParam == 0) {
-                // GSM modem link: no batch setup there.
-                m_list.clearRows();
-                m_linkEnabled = false;
-            } else {
-                m_linkEnabled = true;
-            }
-            emit controlsChanged();
-        } else if (m.wParam == 1) {
-            if (m.lParam == 1)
-                m_band = true;
-            rebuild(true);
-        } else if (m.wParam == 2) {
-            onCommandFinished(m.text);
-        }
-        break;
-    case msg::LoadDefaultFile: // WM_USER+19
-        loadDefaultFile(int(m.lParam));
-        break;
-    case msg::RunInit: // WM_USER+22
-        startInitRun();
-        break;
-    default:
-        break;
-    }
+    // GSM modem link: no batch setup there.
+    m_linkEnabled = link != LinkGsmModem;
+    if (!m_linkEnabled)
+        m_list.clearRows();
+    emit controlsChanged();
+}
+
+// WM_USER+18 (wParam 1)
+void BatchSetupModel::listTable(bool band)
+{
+    if (band)
+        m_band = true;
+    rebuild(true);
+    emit controlsChanged();
+}
+
+// WM_USER+18 (wParam 2)
+void BatchSetupModel::commandFinished(ResultCode result, const QString &status)
+{
+    if (m_resultDelayMs <= 0)
+        writeResult(result, status);
+    else
+        QTimer::singleShot(m_resultDelayMs, this, [this, result, status] { writeResult(result, status); });
+    emit controlsChanged();
+}
+
+// WM_USER+19 and WM_USER+22
+void BatchSetupModel::runInitialisation(int modelCode)
+{
+    loadDefaultFile(modelCode);
+    emit controlsChanged();
+    startInitRun();
+    emit controlsChanged();
 }
 
 void BatchSetupModel::rebuild(bool checked)
@@ -439,7 +445,7 @@ bool BatchSetupModel::sendItem(const BatchRunner::Item &item)
         c.framing = Outgoing::Framing::AsIs;
     }
     if (!m_session.send(c)) {
-        failRun(QString::fromLatin1(batchstatus::SendFail));
+        failRun(QString::fromLatin1(batchstatus::SendFail), ResultNotSent);
         return false;
     }
     // A "#PS:" row's passwords reach the phone book only once the logger has
@@ -449,24 +455,14 @@ bool BatchSetupModel::sendItem(const BatchRunner::Item &item)
     return true;
 }
 
-void BatchSetupModel::onCommandFinished(const QByteArray &statusText)
-{
-    const QString status = QString::fromLatin1(statusText);
-    if (m_resultDelayMs <= 0) {
-        writeResult(status);
-        return;
-    }
-    QTimer::singleShot(m_resultDelayMs, this, [this, status] { writeResult(status); });
-}
-
-void BatchSetupModel::writeResult(const QString &status)
+void BatchSetupModel::writeResult(ResultCode result, const QString &status)
 {
     int r = m_sendingRowId ? m_list.rowOfId(m_sendingRowId) : -1;
     if (r >= 0 && m_list.row(r).status != Sending)
         r = -1;
     m_sendingRowId = 0;
     if (r >= 0) {
-        m_list.setStatus(r, status);
+        m_list.setResult(r, result, status);
         emit rowFinished(r, status);
     }
     m_runner.wake();
@@ -474,7 +470,7 @@ void BatchSetupModel::writeResult(const QString &status)
     maybeRecordRun();
 }
 
-void BatchSetupModel::failRun(const QString &sendingStatus)
+void BatchSetupModel::failRun(const QString &sendingStatus, ResultCode result)
 {
     // No exchange stays open behind a stopped run: the one of the failed row
     // ends at the next tick instead of waiting out its time-out.
@@ -485,7 +481,7 @@ void BatchSetupModel::failRun(const QString &sendingStatus)
         const int r = m_list.rowOfId(m_sendingRowId);
         m_sendingRowId = 0;
         if (r >= 0) {
-            m_list.setStatus(r, sendingStatus);
+            m_list.setResult(r, result, sendingStatus);
             emit rowFinished(r, sendingStatus);
         }
     }
@@ -521,7 +517,7 @@ void BatchSetupModel::checkLineDuringRun()
     if (m_session.onEthernet())
         return;
     if ((m_running || m_sendingRowId) && !m_session.serialOpen())
-        failRun(QString::fromLatin1(batchstatus::LineLost));
+        failRun(QString::fromLatin1(batchstatus::LineLost), ResultLineLost);
 }
 
 // Timer 1, every 500 ms while it runs.

@@ -7,12 +7,12 @@
 // only decides when the next command goes out; sending, the list and the
 // session are touched on the UI thread alone.
 
-#include "session/PageMessages.h"
 #include "pages/batch/BatchList.h"
 #include "pages/batch/ConfigCompare.h"
 #include "records/AuditTrail.h"
 #include "records/BatchRunner.h"
 #include "records/ConfigFile.h"
+#include "protocol/CommandRecord.h"
 
 #include <QObject>
 #include <QString>
@@ -32,9 +32,13 @@ public:
     BatchListModel &list() { return m_list; }
     const BatchListModel &list() const { return m_list; }
 
-    // WM_USER+18 (wParam 0 link, 1 rebuild, 2 command finished),
-    // WM_USER+19 (default file of the model lParam), WM_USER+22 (init run).
-    void handleMessage(const PageMessage &m);
+    // The link changed: no batch setup on the GSM modem (the list empties).
+    void linkChanged(Link link);
+    // Lists the batch command table with every row checked (the main
+    // window's "Batch" button); band: with the GSM band row.
+    void listTable(bool band);
+    // A batch row's exchange ended with this result, shown as status.
+    void commandFinished(ResultCode result, const QString &status);
 
     // "File" menu. Open replaces the batch command table and lists it
     // unchecked; false when nothing was read (the user has been told why).
@@ -53,6 +57,8 @@ public:
     // row checked.
     static QString defaultFilePath(int modelCode);
     bool loadDefaultFile(int modelCode);
+    // Init: the model's default file, loaded and run.
+    void runInitialisation(int modelCode);
 
     void selectAll();
     void deselectAll();
@@ -128,10 +134,9 @@ private:
     void queueCheckedRows(bool increment);
     void applyStationId(int row, bool increment);
     bool sendItem(const BatchRunner::Item &item);
-    void onCommandFinished(const QByteArray &statusText);
-    void writeResult(const QString &statusText);
+    void writeResult(ResultCode result, const QString &statusText);
     void onRunnerEnded(BatchRunner::EndReason reason);
-    void failRun(const QString &sendingStatus);
+    void failRun(const QString &sendingStatus, ResultCode result);
     void clearReadyRows();
     void onButtonTimer();
     void checkLineDuringRun();

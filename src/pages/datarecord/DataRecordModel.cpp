@@ -47,6 +47,46 @@ DataRecordModel::DataRecordModel(Session &session, Clock *clock, QObject *parent
     m_queryDate = today;
     m_startDate = today;
     m_endDate = today;
+    m_session.replyRoutes().add(codes::Status, this);
+}
+
+DataRecordModel::~DataRecordModel()
+{
+    ReplyRoutes &routes = m_session.replyRoutes();
+    routes.remove(this);
+    routes.remove(&m_queryFlow);
+    routes.remove(&m_downloadFlow);
+}
+
+void DataRecordModel::setReplyFlow(Flow flow)
+{
+    m_flow = flow;
+    if (flow == Flow::None)
+        m_session.replyRoutes().replace(Code, nullptr);
+    else
+        m_session.replyRoutes().replace(Code, flow == Flow::Query ? &m_queryFlow : &m_downloadFlow);
+}
+
+void DataRecordModel::FlowHandler::takeReply(int, const QByteArray &text)
+{
+    const bool records = text.contains("#STD:");
+    if (m_flow == Flow::Query) {
+        if (records)
+            m_page.showQueryReply(text); // WM_USER+14 (query)
+        else
+            m_page.showLiveRow(text); // WM_USER+10
+    } else if (records) {
+        m_page.downloadReply(text); // WM_USER+14 (download)
+    } else {
+        m_page.downloadEndedByStatus(); // WM_USER+14 (status during a download)
+    }
+}
+
+void DataRecordModel::takeReply(int, const QByteArray &text)
+{
+    // The live row of "Status" while the query is the page's flow.
+    if (m_flow == Flow::Query)
+        showLiveRow(text);
 }
 
 QDateTime DataRecordModel::now() const
@@ -88,8 +128,7 @@ bool DataRecordModel::query()
 {
     if (!commandGuard())
         return false;
-    m_session.dataQueryFlag = true;
-    m_session.dataDownloadFlag = false;
+    setReplyFlow(Flow::Query);
     if (m_hour < 0) {
         showMessage(QStringLiteral("Please Select Hour !"));
         return false;
@@ -339,6 +378,7 @@ bool DataRecordModel::exportCsv(const QString &path, QString *error) const
     return true;
 }
 
+// WM_USER+15: "Clear"
 void DataRecordModel::clear()
 {
     m_hour = m_minute = m_count = -1;
@@ -347,6 +387,7 @@ void DataRecordModel::clear()
     m_liveCounter = 0;
     m_liveFirst = true;
     emit listReset();
+    emit cleared();
 }
 
 // ---- download ------------------------------------------------------------
@@ -365,8 +406,7 @@ QString DataRecordModel::prepareDownload()
 {
     if (!commandGuard())
         return QString();
-    m_session.dataDownloadFlag = true;
-    m_session.dataQueryFlag = false;
+    setReplyFlow(Flow::Download);
     const QDateTime current = now();
     const QDate today = current.date();
     m_rangeStart = QDateTime(m_startDate, QTime(0, 0), Qt::UTC);
@@ -580,28 +620,5 @@ void DataRecordModel::exchangeFinished(int commandCode, int resultCode)
 }
 
 // ---- messages ------------------------------------------------------------
-
-void DataRecordModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::DataRecords: // WM_USER+14
-        if (m.wParam == 0)
-            showQueryReply(m.text);
-        else if (m.wParam == 1)
-            downloadReply(m.text);
-        else if (m.wParam == 2)
-            downloadEndedByStatus();
-        break;
-    case msg::StatusReply: // WM_USER+10
-        if (m_session.dataQueryFlag)
-            showLiveRow(m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
 
 } // namespace kaspen

@@ -5,7 +5,8 @@
 // one request per reply, with its progress. DataRecordPage and kaspen-cli
 // both drive it.
 
-#include "session/PageMessages.h"
+#include "session/ReplyHandler.h"
+#include "protocol/CommandCodes.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -21,10 +22,10 @@ namespace kaspen {
 class Session;
 class Clock;
 
-class DataRecordModel : public QObject {
+class DataRecordModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
-    static constexpr int Code = 15001;
+    static constexpr int Code = codes::DataRecord;
     static constexpr int MaxCount = 99;
 
     struct Column {
@@ -44,6 +45,7 @@ public:
     };
 
     explicit DataRecordModel(Session &session, Clock *clock = nullptr, QObject *parent = nullptr);
+    ~DataRecordModel() override;
 
     // ---- query group
     // The choices of "Number of Records:" (refilled at every drop-down):
@@ -69,7 +71,7 @@ public:
     QByteArray csv() const;
     // Writes csv() crash-safe; false with the reason in *error.
     bool exportCsv(const QString &path, QString *error) const;
-    void clear(); // WM_USER+15
+    void clear(); // "Clear"
 
     // ---- download group
     void setStartDate(const QDate &d) { m_startDate = d; }
@@ -108,15 +110,22 @@ public:
     QDateTime rangeEnd() const { return m_rangeEnd; }
     QDateTime cursor() const { return m_cursor; }
 
-    // DataRecords (WM_USER+14, wParam 0 / 1 / 2), StatusReply (WM_USER+10),
-    // ClearFields (WM_USER+15).
-    void handleMessage(const PageMessage &m);
+    // What the query's and the download's replies do: a query shows its
+    // records, and a status record as the live row; a download writes its
+    // records, and ends at a status record.
     void showQueryReply(const QByteArray &reply);
     void showLiveRow(const QByteArray &status);
     void downloadReply(const QByteArray &reply);
     void downloadEndedByStatus();
 
     bool commandGuard();
+
+    // The query and the download are two flows under one command code: the
+    // one that was started last (query(), prepareDownload()) takes the
+    // code's replies, and only the query shows the live row of "Status".
+    enum class Flow { None, Query, Download };
+    Flow replyFlow() const { return m_flow; }
+    void setReplyFlow(Flow flow);
 
 signals:
     void listReset();                 // every row and column went
@@ -126,10 +135,24 @@ signals:
     void progressChanged(int received, int total);
     void progressWindowClosed();           // it is destroyed
     void downloadEnded(kaspen::DataRecordModel::Outcome outcome);
+    // Clear emptied the list and the query's choices.
+    void cleared();
     // A download request's exchange ended without its reply (result code).
     void requestUnanswered(int resultCode);
 
+
 private:
+    class FlowHandler : public ReplyHandler {
+    public:
+        FlowHandler(DataRecordModel &page, Flow flow) : m_page(page), m_flow(flow) {}
+        void takeReply(int code, const QByteArray &text) override;
+
+    private:
+        DataRecordModel &m_page;
+        Flow m_flow;
+    };
+    // The reply to "Status".
+    void takeReply(int code, const QByteArray &text) override;
     QDateTime now() const;
     bool sendRequest(const QDateTime &at, int count);
     void resetList();
@@ -140,6 +163,9 @@ private:
 
     Session &m_session;
     Clock *m_clock;
+    FlowHandler m_queryFlow{*this, Flow::Query};
+    FlowHandler m_downloadFlow{*this, Flow::Download};
+    Flow m_flow = Flow::None;
 
     QDate m_queryDate;
     int m_hour = -1, m_minute = -1, m_count = -1;

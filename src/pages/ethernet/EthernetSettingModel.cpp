@@ -3,7 +3,6 @@
 #include "base/MessageSink.h"
 #include "protocol/ModuleProtocol.h"
 #include "session/EthernetModules.h"
-#include "session/PageMessages.h"
 #include "session/Session.h"
 
 #include <memory>
@@ -83,7 +82,7 @@ QString EthernetSettingModel::fieldLabel(Field f)
 EthernetSettingModel::EthernetSettingModel(EthernetModules &modules, QObject *parent)
     : QObject(parent), m_modules(modules)
 {
-    // WM_USER+31, sent when a Connection ID has been chosen
+    // Shown when a Connection ID has been chosen
     connect(&modules, &EthernetModules::showModule, this, &EthernetSettingModel::showModule);
 }
 
@@ -109,23 +108,6 @@ QByteArray EthernetSettingModel::recordedPort(int operation) const
     return it == m_recorded.end() ? QByteArray() : it->second;
 }
 
-void EthernetSettingModel::receive(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::ShowModule: // WM_USER+31
-        showModule(m.wParam);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clearFields();
-        break;
-    case msg::LockEthernet: // WM_USER+39
-        lock(m.wParam, m.lParam);
-        break;
-    default:
-        break;
-    }
-}
-
 void EthernetSettingModel::showServer1(const QByteArray &value)
 {
     if (module::isDottedIpv4(value)) {
@@ -138,6 +120,7 @@ void EthernetSettingModel::showServer1(const QByteArray &value)
     emit modeChanged(m_mode);
 }
 
+// WM_USER+31
 void EthernetSettingModel::showModule(int number)
 {
     if (number == 0)
@@ -176,20 +159,27 @@ void EthernetSettingModel::showModule(int number)
     emit containerEnabled();
 }
 
+// WM_USER+15: "Clear"
 void EthernetSettingModel::clearFields()
 {
     for (Field f : {DeviceIp, DevicePort, Server1Ip, Server1Domain, Server1Port, Server2Ip, Server2Port, Server3Ip,
                     Server3Port, LocalIp, LocalPort, SubnetMask, Gateway})
         m_fields[f].clear();
     emit fieldsChanged();
+    emit cleared();
 }
 
-void EthernetSettingModel::lock(int wParam, long long lParam)
+// WM_USER+39
+void EthernetSettingModel::setLocked(bool locked)
 {
-    if (lParam == 1)
-        m_localIpLocked = true;
-    else
-        m_editable = wParam == 0;
+    m_editable = !locked;
+    emit editableChanged();
+}
+
+// WM_USER+39 with lParam 1
+void EthernetSettingModel::lockLocalIp()
+{
+    m_localIpLocked = true;
     emit editableChanged();
 }
 
@@ -252,7 +242,7 @@ bool EthernetSettingModel::set(int operation)
     QByteArray value;
     if (!checkField(*op, &value))
         return false;
-    if (!m_modules.beginOperation()) // WM_USER+36
+    if (!m_modules.beginOperation())
         return false;
     m_pendingOp = operation;
     m_pendingKey = op->key;
@@ -263,7 +253,7 @@ bool EthernetSettingModel::set(int operation)
     c.modifyDevice(m_mac, m_ip, EthernetModules::Password, m_searchByte, [this](const ModuleResult &r) {
         const int op = m_pendingOp;
         if (!r.ok()) {
-            m_modules.endOperation(OutcomeConnectError); // WM_USER+37
+            m_modules.endOperation(OutcomeConnectError);
             emit operationDone(op, OutcomeConnectError);
             return;
         }
@@ -291,7 +281,7 @@ void EthernetSettingModel::afterSet(int operation, const QByteArray &key, const 
             book.UpdateEthernetIp(id, value);
             book.SelectEthernetEntry(id);
         }
-        emit m_modules.ethernetBookChanged(); // WM_USER+16, wParam 1
+        emit m_modules.ethernetBookChanged();
         break;
     }
     case SetDevicePort:
@@ -338,7 +328,7 @@ bool EthernetSettingModel::check(int operation)
     const QList<Read> reads = checkReads(operation);
     if (reads.isEmpty())
         return false;
-    if (!m_modules.beginOperation()) // WM_USER+36
+    if (!m_modules.beginOperation())
         return false;
     struct Run {
         QList<Read> reads;
@@ -350,7 +340,7 @@ bool EthernetSettingModel::check(int operation)
     run->reads = reads;
     auto end = [this, run, operation](int outcome) {
         run->step = nullptr;
-        m_modules.endOperation(outcome); // WM_USER+37
+        m_modules.endOperation(outcome);
         emit operationDone(operation, outcome);
     };
     run->step = [this, run, end]() {
