@@ -81,6 +81,7 @@ struct Options {
     bool off = false;      // message set --off
     bool messages = false; // backup --messages
     bool ethernet = false; // phonebook --ethernet
+    bool acceptOtherStation = false; // go on with another logger on the line
     bool help = false;
     QString error;
 };
@@ -101,7 +102,7 @@ QStringList optionsOf(const QStringList &words)
     }
     if (first == QLatin1String("scan") || first == QLatin1String("module"))
         return {};
-    QStringList device = {"link", "port", "device"};
+    QStringList device = {"link", "port", "device", "accept-other-station"};
     if (first == QLatin1String("backup"))
         device << "out" << "messages";
     else if (first == QLatin1String("apply"))
@@ -145,11 +146,13 @@ Options parse(const QStringList &args)
     const QCommandLineOption off(QStringLiteral("off"), QStringLiteral("Clear the slot's Text box."));
     const QCommandLineOption messages(QStringLiteral("messages"), QStringLiteral("Also back up the alarm texts."));
     const QCommandLineOption ethernetBook(QStringLiteral("ethernet"), QStringLiteral("The Ethernet phone book."));
+    const QCommandLineOption otherStation(QStringLiteral("accept-other-station"),
+                                          QStringLiteral("Go on with another logger than --device on the line."));
     QList<QCommandLineOption> valued;
     for (const char *name : {"id", "phone", "enquiry", "setup", "out", "text", "at", "count", "csv", "from", "to",
                              "per-request", "report", "ip", "mac"})
         valued << QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
-    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook});
+    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, otherStation});
     p.addOptions(valued);
     if (!p.parse(QStringList{QStringLiteral("kaspen-cli")} + args)) {
         o.error = p.errorText();
@@ -167,6 +170,7 @@ Options parse(const QStringList &args)
     o.off = p.isSet(off);
     o.messages = p.isSet(messages);
     o.ethernet = p.isSet(ethernetBook);
+    o.acceptOtherStation = p.isSet(otherStation);
     for (const QCommandLineOption &v : valued)
         if (p.isSet(v))
             o.values.insert(v.names().first(), p.value(v));
@@ -344,7 +348,11 @@ int downloadCommand(PageSet &pages, const Options &o)
     case DataRecordModel::Outcome::Completed:
         out(QByteArray::number(page.recordsSaved()) + " records in " + QByteArray::number(page.replyCount())
             + " replies written to " + path.toLocal8Bit() + "\n");
-        return 0;
+        if (page.repliesIgnored() > 0)
+            out(QByteArray::number(page.recordsSaved()) + " records written, " + QByteArray::number(page.repliesIgnored())
+                + " ignored: other times\n");
+        // Replies came, but none of the times asked: no answer to the download.
+        return page.recordsSaved() == 0 && page.repliesIgnored() > 0 ? int(ResultDataError) : 0;
     case DataRecordModel::Outcome::Cancelled:
         if (failure >= 0) {
             out(model.exchange().statusText().toLocal8Bit() + "\n");
@@ -452,6 +460,7 @@ int deviceCommand(const Options &o, CliSink &sink)
     MainModel model(modelCode);
     const Link link = ethernet ? LinkEthernet : o.link == QLatin1String("gsm") ? LinkGsmModem : LinkRs232;
     model.selectLink(link);
+    model.session().setAcceptsOtherLogger(o.acceptOtherStation);
 
     // backup and apply print their rows instead of the log panes.
     if (!batchCommand) {
@@ -500,6 +509,8 @@ int deviceCommand(const Options &o, CliSink &sink)
     if (verifiedBy >= 0) {
         if (!batchCommand || verifiedBy != ResultSuccess)
             out(model.exchange().statusText().toLocal8Bit() + "\n");
+        if (verifiedBy == ResultOtherLogger)
+            err(QStringLiteral("Stopped: --accept-other-station goes on with the logger on the line."));
         if (verifiedBy != ResultSuccess)
             return verifiedBy;
     }
@@ -593,8 +604,9 @@ QString usage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "  kaspen-cli [--data-dir DIR] [--model A|B] --link rs232|gsm --port PATH --device ID COMMAND\n"
-        "  kaspen-cli [--data-dir DIR] --link ethernet --device CONNECTID COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] [--model A|B] --link rs232|gsm --port PATH --device ID\n"
+        "             [--accept-other-station] COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] --link ethernet --device CONNECTID [--accept-other-station] COMMAND\n"
         "      COMMAND: status | read 1|2|3 | version | reset | modem-test | modem-version\n"
         "             | message read NN | message set NN --text TEXT | message set NN --off\n"
         "             | backup --out FILE.cfg [--messages]\n"
@@ -638,8 +650,10 @@ QString usage()
         "the column titles, one line per record, tab-separated) or writes them as CSV.\n"
         "download walks the date range one request after the other (N records each,\n"
         "default 1; 1 only on the GSM modem) and appends every reply as one line to\n"
-        "FILE, with progress on standard error. Ctrl+C ends it as Cancel does: FILE\n"
-        "keeps every whole line received.\n"
+        "FILE, with progress on standard error. Only records of the time asked are\n"
+        "written: replies of other times are counted as ignored (exit 5 when nothing\n"
+        "else came). Ctrl+C ends it as Cancel does: FILE keeps every whole line\n"
+        "received.\n"
         "\n"
         "On the GSM modem link each command's SMS state (queued, AT+BJSD OK, message\n"
         "send, answered, timed out, late reply) is printed on standard error.\n"
@@ -648,9 +662,14 @@ QString usage()
         "zeros as the Phone Book page pads it (1 is 000001). Unknown options, values\n"
         "and extra words are usage errors.\n"
         "\n"
+        "On RS232 and Ethernet the logger that answers is the one on the line: when it\n"
+        "is another than --device the command stops (exit 64) unless\n"
+        "--accept-other-station goes on with it. Over the GSM modem a record of another\n"
+        "station is shown and never taken as the answer.\n"
+        "\n"
         "Exit codes: 0 success, 1 refused by the logger, 2 time-out, 3 password error,\n"
         "5 data error, 64 refused before sending (the message is printed; also when\n"
-        "the phone book cannot be used), 65 usage, 66 the link went away or a file\n"
+        "the phone book cannot be used or another logger is on the line), 65 usage, 66 the link went away or a file\n"
         "could not be written, 130 download interrupted by Ctrl+C.\n"
         "Without --data-dir the phone book and the audit trail are the program's own;\n"
         "--data-dir DIR is created when it does not exist.\n");

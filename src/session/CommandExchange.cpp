@@ -14,6 +14,7 @@ QString resultText(int resultCode, bool ipCommandSent)
     case ResultPasswordError: return QStringLiteral("Password Error");
     case ResultDataError: return QStringLiteral("Data Error");
     case ResultLineLost: return QStringLiteral("Connection Error");
+    case ResultOtherLogger: return QStringLiteral("Other Logger");
     default: return QString();
     }
 }

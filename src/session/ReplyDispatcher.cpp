@@ -90,10 +90,60 @@ void ReplyDispatcher::intake(const QByteArray &received)
         if (text.isEmpty())
             return; // more parts expected
         // 7.
+        if (setAside(code, text))
+            return;
         dispatch(code, text, resultFinal);
     }
     // 8. Display copy.
     emit dataLogEntry(dataLogsCopy(text));
+}
+
+bool ReplyDispatcher::setAside(int code, const QByteArray &text)
+{
+    CommandRecord &record = m_session.activeRecord();
+    const QByteArray station = stationOfRecord(text);
+    const QByteArray chosen = chosenLogger();
+    const bool connecting = !m_session.verified() && (code == codes::ConnectStatus || code == codes::Status);
+    QByteArray why;
+    if (!station.isEmpty() && !chosen.isEmpty() && station != chosen) {
+        if (m_session.link() == LinkGsmModem) {
+            // Other loggers' SMS reach the same modem: this one is not the answer.
+            why = "from station " + station + ", not " + chosen + ": not this command's answer";
+        } else if (!connecting) {
+            // On a cable or Ethernet the logger on the line has changed.
+            why = "from station " + station + ", not " + chosen;
+            record.resultCode = ResultOtherLogger;
+            record.inProgress = false;
+        }
+    }
+    if (why.isEmpty())
+        why = m_session.replyRoutes().notAnswer(code, text).toLocal8Bit();
+    if (why.isEmpty())
+        return false;
+    emit dataLogEntry("(" + why + ") " + dataLogsCopy(text));
+    return true;
+}
+
+QByteArray ReplyDispatcher::chosenLogger() const
+{
+    // The logger this session talks to: the one verified (its station ID
+    // follows a confirmed change), else the one chosen from the book.
+    const CommandRecord &record = m_session.activeRecord();
+    if (m_session.verified() && !record.stationIdText.isEmpty())
+        return record.stationIdText;
+    return record.deviceId;
+}
+
+bool ReplyDispatcher::goOnWithOtherLogger(const QByteArray &station, const QByteArray &chosen)
+{
+    if (m_session.acceptsOtherLogger())
+        return true;
+    const QString mismatch = QStringLiteral("The logger on this line is %1, not %2.")
+                                 .arg(QString::fromLatin1(station), QString::fromLatin1(chosen));
+    return messages().confirm(QStringLiteral("Connection"),
+                              mismatch + QStringLiteral("\n\nGo on with logger %1? No stops here: nothing is read "
+                                                        "from it or set on it.")
+                                             .arg(QString::fromLatin1(station)));
 }
 
 void ReplyDispatcher::refuseOversized(qsizetype size)
@@ -256,6 +306,16 @@ void ReplyDispatcher::connectTimeStatus(int code, const QByteArray &text, bool r
                               .arg(inputs)
                               .arg(DeviceProfile::MaxDigitalInputs));
         return;
+    }
+    if (!m_session.verified()) {
+        // On a cable or Ethernet the logger that answers is the one on the
+        // line: another than the chosen one is taken only when asked to.
+        const QByteArray station = stationOfRecord(text);
+        const QByteArray chosen = chosenLogger();
+        if (!station.isEmpty() && !chosen.isEmpty() && station != chosen && !goOnWithOtherLogger(station, chosen)) {
+            setResult(ResultOtherLogger, resultFinal);
+            return;
+        }
     }
     setResult(ResultSuccess, resultFinal);
     if (m_session.verified()) {

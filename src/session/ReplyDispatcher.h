@@ -47,6 +47,14 @@ signals:
 private:
     void dispatch(int code, const QByteArray &text, bool resultFinal);
     void connectTimeStatus(int code, const QByteArray &text, bool resultFinal);
+    // A reply that is not the running command's answer (a record of another
+    // station, or one its page sets aside) is shown with the reason; true
+    // when it was set aside.
+    bool setAside(int code, const QByteArray &text);
+    // The connect-time status of a logger other than the chosen one on the
+    // cable or Ethernet: true to go on with it.
+    bool goOnWithOtherLogger(const QByteArray &station, const QByteArray &chosen);
+    QByteArray chosenLogger() const;
     void deviceSetupFamily(int code, const QByteArray &text, bool resultFinal);
     void setResult(int result, bool resultFinal, bool endExchange = true);
     void refuseOversized(qsizetype size);

@@ -30,6 +30,14 @@ std::vector<ReplyHandler *> ReplyRoutes::handlersOf(int code) const
     return handlers;
 }
 
+QString ReplyRoutes::notAnswer(int code, const QByteArray &text) const
+{
+    for (ReplyHandler *handler : handlersOf(code))
+        if (const QString why = handler->notAnswer(code, text); !why.isEmpty())
+            return why;
+    return QString();
+}
+
 void ReplyRoutes::deliver(int code, const QByteArray &text) const
 {
     // A handler may change the routes while it takes the reply (a flow that

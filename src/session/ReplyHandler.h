@@ -8,6 +8,7 @@
 // nobody registered for reaches no page.
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -18,6 +19,11 @@ class ReplyHandler {
 public:
     // A whole reply (GSM parts joined) to a command sent under code.
     virtual void takeReply(int code, const QByteArray &text) = 0;
+    // Asked first: why this reply is not the answer to the command that
+    // runs (a record of another time), or an empty text when it is. A reply
+    // that is not is shown with the reason and set aside; the command goes
+    // on waiting for its answer.
+    virtual QString notAnswer(int code, const QByteArray &text) { return QString(); }
 
 protected:
     ~ReplyHandler() = default;
@@ -34,6 +40,8 @@ public:
     void remove(ReplyHandler *handler);
 
     std::vector<ReplyHandler *> handlersOf(int code) const;
+    // The first handler's reason why text is not the answer (empty: it is).
+    QString notAnswer(int code, const QByteArray &text) const;
     bool owned(int code) const { return !handlersOf(code).empty(); }
 
     // Hands text to every handler of code, in the order of registration.

@@ -50,6 +50,12 @@ public:
     bool verified() const { return m_verified; }
     void setVerified(bool v) { m_verified = v; }
 
+    // Whether the connect-time query goes on with a logger other than the
+    // chosen one on the cable or Ethernet without asking (kaspen-cli
+    // --accept-other-station); otherwise the user is asked.
+    bool acceptsOtherLogger() const { return m_acceptOtherLogger; }
+    void setAcceptsOtherLogger(bool on) { m_acceptOtherLogger = on; }
+
     // Set once the batch runner has sent an "#IP" command: a refused command
     // is then reported as "Command Success".
     bool ipCommandSent() const { return m_ipSent; }
@@ -125,6 +131,7 @@ private:
     CommandRecord m_ethernet;
     bool m_verified = false;
     bool m_ipSent = false;
+    bool m_acceptOtherLogger = false;
     PhoneBook m_phoneBook;
     BatchCommandTable m_batch;
     ReplyRoutes m_routes;

@@ -4,6 +4,11 @@
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
 #include "support/ReplyLog.h"
+#include "pages/device/DeviceSetupModel.h"
+#include "pages/datarecord/DataRecordModel.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -388,4 +393,176 @@ TEST_F(DispatchFixture, AStartedExchangeForgetsAnUnfinishedGsmRecord)
     model.exchange().StartCommandExchange();
     EXPECT_TRUE(model.dispatcher().accumulator().buffer().isEmpty());
     EXPECT_EQ(model.dispatcher().accumulator().expectedLength(), 0);
+}
+
+// A record of another station is never the running command's answer. Over
+// the GSM modem (other loggers' SMS reach the same modem) it is shown and the
+// command goes on waiting; on a cable or Ethernet the logger on the line is
+// the one that answers: at the connect-time query the user chooses whether
+// to go on with it, after that the command fails.
+TEST_F(DispatchFixture, RecordsOfAnotherStationAreNotTheAnswer)
+{
+    const QList<QByteArray> status42 = {"#STA:000042;L:120;A00:+23.5;K01:0101;O01:10;"};
+    // Over the GSM modem records come as SMS parts: the first part names the station.
+    const QList<QByteArray> smsStatus42 = {"#STA:000042;L:40;A00:+23.5;", "#STA:000042;K01:0101;O01:10;"};
+    const QList<QByteArray> smsBlock42 = {"#STC1:000042;L:30;TM:1;", "#STC1:000042;PS:1,2;#"};
+    struct Case {
+        const char *name;
+        Link link;
+        bool verified;
+        int code;
+        QList<QByteArray> reply; // the texts as they arrive
+        int answer; // -1: nobody is asked; 0 / 1: the user says No / Yes
+        bool flag;  // kaspen-cli --accept-other-station
+        int result; // -1: unchanged, the command waits on
+        bool verifiedAfter;
+        QStringList pages;
+        const char *note; // in the Data Logs
+    };
+    const Case cases[] = {
+        {"GSM, the connect-time query", LinkGsmModem, false, codes::ConnectStatus, smsStatus42, -1, false, -1, false, {},
+         "(from station 000042, not 000001: not this command's answer)"},
+        {"GSM, a block", LinkGsmModem, true, codes::ReadBlock1, smsBlock42, -1, false, -1, true, {},
+         "(from station 000042, not 000001: not this command's answer)"},
+        {"cable, the user stops", LinkRs232, false, codes::ConnectStatus, status42, 0, false, ResultOtherLogger, false,
+         {}, ""},
+        {"cable, the user goes on", LinkRs232, false, codes::ConnectStatus, status42, 1, false, ResultSuccess, true, {},
+         ""},
+        {"cable, --accept-other-station", LinkRs232, false, codes::ConnectStatus, status42, -1, true, ResultSuccess, true,
+         {}, ""},
+        {"Ethernet, the user stops", LinkEthernet, false, codes::ConnectStatus, status42, 0, false, ResultOtherLogger,
+         false, {}, ""},
+        {"cable, a block after the query", LinkRs232, true, codes::ReadBlock1, {"#STC1:000042;TM:1;#"}, -1, false,
+         ResultOtherLogger, true, {}, "(from station 000042, not 000001)"},
+        {"cable, the chosen logger's block", LinkRs232, true, codes::ReadBlock1, {"#STC1:000001;TM:1;#"}, -1, false,
+         ResultSuccess, true, {"Device Setup", "Relay Output"}, ""},
+        {"cable, a status record that names no station", LinkRs232, true, codes::Status, {"#STA:;O01:10;"}, -1, false,
+         ResultSuccess, true, {"Relay Output", "Data Record"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.clear();
+        sink.answer = c.answer == 1;
+        MainModel model(ModelOrvelB);
+        PageSet pageSet(model);
+        test::ReplyLog pages(pageSet);
+        Session &s = model.session();
+        s.setLink(c.link);
+        s.setVerified(c.verified);
+        s.setAcceptsOtherLogger(c.flag);
+        CommandRecord &r = s.activeRecord();
+        r.deviceId = "000001";
+        r.stationIdText = c.verified ? "000001" : "";
+        r.commandCode = c.code;
+        r.inProgress = true;
+        r.resultCode = ResultNoReply;
+        for (const QByteArray &part : c.reply)
+            model.dispatcher().intake(part);
+        EXPECT_EQ(r.resultCode, c.result < 0 ? ResultNoReply : c.result);
+        EXPECT_EQ(r.inProgress, c.result < 0);
+        EXPECT_EQ(s.verified(), c.verifiedAfter);
+        EXPECT_EQ(pages.pages(), c.pages);
+        if (c.answer >= 0)
+            EXPECT_EQ(sink.questions, QStringList{"The logger on this line is 000042, not 000001.\n\nGo on with logger "
+                                                  "000042? No stops here: nothing is read from it or set on it."});
+        else
+            EXPECT_TRUE(sink.questions.isEmpty());
+        if (c.verifiedAfter && !c.verified)
+            EXPECT_EQ(r.stationIdText, "000042"); // the logger chosen from now on
+        EXPECT_TRUE(model.dataLogs().contains(c.note)) << model.dataLogs().left(300).constData();
+    }
+}
+
+// A confirmed station ID change makes the new ID the chosen logger's.
+TEST_F(DispatchFixture, AConfirmedStationIdChangeKeepsTheLoggerChosen)
+{
+    MainModel model(ModelOrvelA);
+    model.exchange().setTimerDriven(false);
+    auto owned = std::make_unique<test::FakeLine>();
+    test::FakeLine *line = owned.get();
+    line->open();
+    model.session().setSerialLine(std::move(owned));
+    choose(model);
+    PageSet pageSet(model);
+    test::ReplyLog pages(pageSet);
+    Session &s = model.session();
+    s.serialRecord().deviceId = "000001";
+    s.serialRecord().stationIdText = "000001";
+    s.setVerified(true);
+    DeviceSetupModel &device = pageSet.deviceSetup();
+    device.setStationId("000007");
+    ASSERT_TRUE(device.sendStationId());
+    QCoreApplication::processEvents();
+    line->reply("Set success!");
+    model.exchange().tick();
+    model.readBlock(1);
+    QCoreApplication::processEvents();
+    line->reply("#STC1:000007;TM:2612101044;#");
+    EXPECT_EQ(s.serialRecord().resultCode, ResultSuccess);
+    EXPECT_EQ(pages.pages(), QStringList({"Device Setup", "Relay Output"}));
+    EXPECT_EQ(device.stationId(), "000007");
+}
+
+// A download takes only the records of the time it asked for: an old record
+// or a reply repeated after the download moved on is shown as ignored, the
+// request goes on waiting, and the summary counts them.
+TEST_F(DispatchFixture, ADownloadTakesOnlyTheRecordsOfTheTimeAsked)
+{
+    MainModel model(ModelOrvelA);
+    model.exchange().setTimerDriven(false);
+    auto owned = std::make_unique<test::FakeLine>();
+    test::FakeLine *line = owned.get();
+    line->open();
+    model.session().setSerialLine(std::move(owned));
+    choose(model);
+    model.session().serialRecord().deviceId = "000001";
+    model.session().setVerified(true);
+    PageSet pageSet(model);
+    DataRecordModel &d = pageSet.dataRecord();
+    const QDate day(2026, 3, 5);
+    d.setStartDate(day);
+    d.setEndDate(day);
+    d.setPerRequest(12);
+    ASSERT_FALSE(d.prepareDownload().isEmpty());
+    const QString path = dir.filePath("000001_260305.txt");
+    ASSERT_TRUE(d.startDownload(path));
+    QCoreApplication::processEvents();
+    auto hour = [](int h, int records) {
+        QByteArray values;
+        for (int i = 0; i < records; ++i)
+            values += (i ? "|" : "") + QByteArray::number(h + i);
+        return "#STD:000001;D:4;T:" + QByteArray::number(records) + ";TM:2603" + (h < 0 ? QByteArray("01") : "05")
+            + QByteArray::number(qAbs(h)).rightJustified(2, '0') + "0000;A00:" + values + ";#";
+    };
+    struct Step {
+        QByteArray reply;
+        bool taken;
+        int saved; // records written so far
+    };
+    const Step steps[] = {
+        {hour(-7, 1), false, 0}, // 2026-03-01 07:00: a record of another day
+        {hour(0, 1), true, 1},   // the first request's record
+        {hour(0, 1), false, 1},  // the same again
+        {hour(1, 12), true, 13},
+        {hour(13, 11), true, 24},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.reply.constData());
+        const qsizetype writes = line->written.size();
+        line->reply(st.reply);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.recordsSaved(), st.saved);
+        // A record set aside asks for nothing new and leaves the request waiting.
+        EXPECT_EQ(line->written.size() > writes, st.taken && st.saved < 24);
+        if (!st.taken)
+            EXPECT_TRUE(model.session().serialRecord().inProgress);
+    }
+    EXPECT_EQ(d.lastOutcome(), DataRecordModel::Outcome::Completed);
+    EXPECT_EQ(d.repliesIgnored(), 2);
+    EXPECT_TRUE(model.dataLogs().contains("(ignored: records of 2026-03-01 07:00, not of the time asked (2026-03-05 00:00))"));
+    EXPECT_TRUE(model.dataLogs().contains("(ignored: records of 2026-03-05 00:00, not of the time asked (2026-03-05 01:00))"));
+    EXPECT_EQ(sink.last(), QStringLiteral("Download completed!\n24 records written, 2 ignored: other times"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), 3);
 }

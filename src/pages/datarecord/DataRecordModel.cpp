@@ -82,6 +82,11 @@ void DataRecordModel::FlowHandler::takeReply(int, const QByteArray &text)
     }
 }
 
+QString DataRecordModel::FlowHandler::notAnswer(int, const QByteArray &text)
+{
+    return m_flow == Flow::Download ? m_page.notThisRequest(text) : QString();
+}
+
 void DataRecordModel::takeReply(int, const QByteArray &text)
 {
     // The live row of "Status" while the query is the page's flow.
@@ -450,6 +455,7 @@ bool DataRecordModel::startDownload(const QString &path)
     m_received = 0;
     m_total = 0;
     m_saved = 0;
+    m_ignored = 0;
     m_fileSize = 0;
     m_cursor = m_rangeStart;
     m_outcome = Outcome::None;
@@ -517,6 +523,43 @@ void DataRecordModel::endDownload(Outcome outcome, const QString &message, bool 
         showMessage(message);
 }
 
+namespace {
+QString shown(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+} // namespace
+
+QString DataRecordModel::notThisRequest(const QByteArray &reply)
+{
+    if (!m_active || !m_awaiting || !reply.contains("#STD:") || intervalSeconds(numberItem(reply, ";D:")) == 0)
+        return QString(); // ends the download, or nothing waits for it
+    const QList<QByteArray> packets = splitPackets(reply, "#STD:");
+    int records = 0;
+    for (const QByteArray &piece : packets)
+        records += std::max(0, numberItem(piece, ";T:"));
+    if (records == 0)
+        return QString();
+    const QDateTime first = parseTimeStamp(GetItemValue(packets.first(), "TM:").value).time;
+    // The request asks from the cursor's minute on.
+    const QDateTime asked(m_cursor.date(), QTime(m_cursor.time().hour(), m_cursor.time().minute()), Qt::UTC);
+    QString why;
+    if (!first.isValid())
+        why = QStringLiteral("ignored: records whose time cannot be read");
+    else if (first < asked || first > m_rangeEnd)
+        why = QStringLiteral("ignored: records of %1, not of the time asked (%2)").arg(shown(first), shown(asked));
+    if (!why.isEmpty())
+        ++m_ignored;
+    return why;
+}
+
+QString DataRecordModel::completedText() const
+{
+    if (m_ignored == 0)
+        return QStringLiteral("Download completed!");
+    return QStringLiteral("Download completed!\n%1 records written, %2 ignored: other times").arg(m_saved).arg(m_ignored);
+}
+
 void DataRecordModel::downloadReply(const QByteArray &reply)
 {
     // A reply nobody of this download waits for (it ended, or it came after
@@ -546,6 +589,10 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
         records += std::max(0, numberItem(piece, ";T:"));
     m_total = int(m_rangeLength / step + 1);
     ++m_replies;
+    // Records after a gap in the logger's log move the cursor to their time.
+    const QDateTime first = parseTimeStamp(GetItemValue(reply, "TM:").value).time;
+    if (first.isValid() && first > m_cursor && first <= m_rangeEnd)
+        m_cursor = first;
     m_cursor = m_cursor.addSecs(qint64(std::max(records, 1)) * step);
     const QDateTime limit = m_rangeEnd.addSecs(qint64(records) * step);
     if (m_cursor <= limit && m_active) {
@@ -562,12 +609,12 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
         m_received += records;
         emit progressChanged(m_received, m_total);
         if (m_cursor >= m_rangeEnd) {
-            endDownload(Outcome::Completed, QStringLiteral("Download completed!"));
+            endDownload(Outcome::Completed, completedText());
             return;
         }
     }
     if (m_cursor > limit) {
-        endDownload(Outcome::Completed, QStringLiteral("Download completed!"));
+        endDownload(Outcome::Completed, completedText());
         return;
     }
     if (m_active) {
@@ -583,7 +630,7 @@ void DataRecordModel::downloadEndedByStatus()
 {
     if (!m_awaiting)
         return;
-    endDownload(Outcome::Completed, QStringLiteral("Download completed!"));
+    endDownload(Outcome::Completed, completedText());
 }
 
 void DataRecordModel::cancelDownload()

@@ -106,6 +106,13 @@ public:
     int total() const { return m_total; }
     int replyCount() const { return m_replies; }
     int recordsSaved() const { return m_saved; }
+    // Replies of this download set aside: records of another time than the
+    // one asked (a repeated reply among them: the cursor has moved on).
+    int repliesIgnored() const { return m_ignored; }
+    // Why a download reply is not the answer to the request that runs (its
+    // records lie before the time asked or after the range); empty when it
+    // is.
+    QString notThisRequest(const QByteArray &reply);
     QDateTime rangeStart() const { return m_rangeStart; }
     QDateTime rangeEnd() const { return m_rangeEnd; }
     QDateTime cursor() const { return m_cursor; }
@@ -146,6 +153,7 @@ private:
     public:
         FlowHandler(DataRecordModel &page, Flow flow) : m_page(page), m_flow(flow) {}
         void takeReply(int code, const QByteArray &text) override;
+        QString notAnswer(int code, const QByteArray &text) override;
 
     private:
         DataRecordModel &m_page;
@@ -159,6 +167,8 @@ private:
     void addChannelColumns(const QByteArray &packet, bool live, int firstRow, int rowsInPacket, bool create);
     int columnOf(const QByteArray &key) const;
     void endDownload(Outcome outcome, const QString &message, bool closeWindow = true);
+    // "Download completed!", with what was set aside when anything was.
+    QString completedText() const;
     bool appendLine(const QByteArray &line, QString *error);
 
     Session &m_session;
@@ -187,6 +197,7 @@ private:
     int m_received = 0;
     int m_total = 0;
     int m_saved = 0;          // records in lines that are in the file
+    int m_ignored = 0;        // replies set aside (notThisRequest)
     qint64 m_fileSize = 0;    // bytes of whole lines in the file
     QString m_path;
 };
