@@ -7,7 +7,9 @@
 //    also holds the IP and MAC address of the device's Ethernet module.
 //
 // Every change reads the whole file, changes it, writes it back (crash-safe)
-// and reloads that book's table. The tables and the two current records are
+// and reloads that book's table, holding the book's lock from the read to
+// the write: a second process changing the same book waits (a few seconds
+// at most, then the change is refused with the reason, nothing written). The tables and the two current records are
 // process-wide: every PhoneBook object sees the same ones, so a page or the
 // main window simply embeds one.
 //
