@@ -189,7 +189,8 @@ int backup(MainModel &model, CorePages &pages, const QString &path, const Output
     return ResultSuccess;
 }
 
-int apply(MainModel &model, CorePages &pages, const QString &path, bool autoStationId, const Output &out)
+int apply(MainModel &model, CorePages &pages, const QString &path, bool autoStationId, const Output &out,
+          const StopCheck &stop)
 {
     BatchSetupModel &batch = pages.batch();
     if (!batch.openConfigFile(path))
@@ -218,7 +219,18 @@ int apply(MainModel &model, CorePages &pages, const QString &path, bool autoStat
         }
         return false;
     };
-    waitUntil([&] { return !outstanding(); });
+    int stopsSeen = 0;
+    waitUntil([&] {
+        const auto [stops, why] = stop ? stop() : std::pair<int, QString>{0, QString()};
+        if (stops > stopsSeen) {
+            stopsSeen = stops;
+            if (stops == 1)
+                batch.stopRun(why);
+            else
+                batch.abandonRun(why);
+        }
+        return stopsSeen >= 2 || !outstanding();
+    });
     QObject::disconnect(c);
 
     int exitCode = ResultSuccess;
