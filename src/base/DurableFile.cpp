@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -247,7 +248,15 @@ bool FileLock::lock()
     }
     auto file = std::make_unique<QLockFile>(m_lockPath);
     file->setStaleLockTime(StaleMs);
-    if (!file->tryLock(waitMs())) {
+    // Short, jittered waits between tries: QLockFile's own wait doubles its
+    // sleep each time and loses the lock to fresher writers under load.
+    const QDeadlineTimer deadline(waitMs());
+    bool locked = file->tryLock(0);
+    while (!locked && file->error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
+        QThread::msleep(2 + QRandomGenerator::global()->bounded(18));
+        locked = file->tryLock(0);
+    }
+    if (!locked) {
         switch (file->error()) {
         case QLockFile::LockFailedError: {
             qint64 pid = 0;
