@@ -201,22 +201,25 @@ bool openRecord(XmlDocument &doc, const QString &path, const QByteArray &key)
     return findRecord(doc, key);
 }
 
-// Every change of a book runs here: its checks, the read, the change, the
-// write and the table reload, all under the book's lock, so that a second
-// process (kaspen-cli beside the window, two kaspen-cli runs) never writes
-// over a change it has not read. A lock that another writer keeps for a few
-// seconds leaves the book as it is, and says so.
-template <typename Change>
-bool changeBook(const QString &path, Change change)
-{
-    FileLock lock(path);
-    if (!lock.lock()) {
-        showError(lock.busy() ? lock.error()
-                              : QStringLiteral("The phone book could not be saved to %1: %2").arg(nativePath(path), lock.error()));
-        return false;
+// Every change of a book holds this from its checks through the read, the
+// change and the write to the table reload, so that a second process
+// (kaspen-cli beside the window, two kaspen-cli runs) never writes over a
+// change it has not read. A lock another writer keeps for a few seconds
+// leaves the book as it is, and says so.
+class BookLock {
+public:
+    explicit BookLock(const QString &path) : m_lock(path)
+    {
+        if (m_lock.lock())
+            return;
+        showError(m_lock.busy() ? m_lock.error()
+                                : QStringLiteral("The phone book could not be saved to %1: %2").arg(nativePath(path), m_lock.error()));
     }
-    return change();
-}
+    explicit operator bool() const { return m_lock.isLocked(); }
+
+private:
+    FileLock m_lock;
+};
 
 } // namespace
 
@@ -287,94 +290,98 @@ bool PhoneBook::GsmIdExists(const QByteArray &id)
 
 bool PhoneBook::AddGsmEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry, const QByteArray &setup)
 {
-    return changeBook(gsmBookPath(), [&] {
-        if (GsmIdExists(id)) {
-            showMessage(kIdExists);
-            return false;
-        }
-        const QString path = gsmBookPath();
-        XmlDocument doc;
-        bool ok = true;
-        switch (startAdd(doc, path)) {
-        case AddStart::Refused: return false;
-        case AddStart::OtherRoot: ok = false; break; // not a phone book: left as it is (told)
-        case AddStart::Ready: {
-            const QByteArray values[] = {id, phone, enquiry, setup};
-            addRecord(doc, kGsmNames, values, 4);
-            ok = writeBook(doc, path);
-            break;
-        }
-        }
-        LoadGsmTable();
-        return ok;
-    });
+    const BookLock lock(gsmBookPath());
+    if (!lock)
+        return false;
+    if (GsmIdExists(id)) {
+        showMessage(kIdExists);
+        return false;
+    }
+    const QString path = gsmBookPath();
+    XmlDocument doc;
+    bool ok = true;
+    switch (startAdd(doc, path)) {
+    case AddStart::Refused: return false;
+    case AddStart::OtherRoot: ok = false; break; // not a phone book: left as it is (told)
+    case AddStart::Ready: {
+        const QByteArray values[] = {id, phone, enquiry, setup};
+        addRecord(doc, kGsmNames, values, 4);
+        ok = writeBook(doc, path);
+        break;
+    }
+    }
+    LoadGsmTable();
+    return ok;
 }
 
 bool PhoneBook::EditGsmEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry, const QByteArray &setup)
 {
-    return changeBook(gsmBookPath(), [&] {
-        if (!usableForChange(gsmBookPath()))
-            return false;
-        if (!GsmIdExists(id)) {
-            showMessage(kIdNotExists);
-            return false;
-        }
-        const QString path = gsmBookPath();
-        XmlDocument doc;
-        bool ok = false;
-        if (openRecord(doc, path, id)) {
-            doc.SetAttribute(kGsmNames[1], phone);
-            doc.SetAttribute(kGsmNames[2], enquiry);
-            doc.SetAttribute(kGsmNames[3], setup);
-            ok = writeBook(doc, path);
-        }
-        LoadGsmTable();
-        return ok;
-    });
+    const BookLock lock(gsmBookPath());
+    if (!lock)
+        return false;
+    if (!usableForChange(gsmBookPath()))
+        return false;
+    if (!GsmIdExists(id)) {
+        showMessage(kIdNotExists);
+        return false;
+    }
+    const QString path = gsmBookPath();
+    XmlDocument doc;
+    bool ok = false;
+    if (openRecord(doc, path, id)) {
+        doc.SetAttribute(kGsmNames[1], phone);
+        doc.SetAttribute(kGsmNames[2], enquiry);
+        doc.SetAttribute(kGsmNames[3], setup);
+        ok = writeBook(doc, path);
+    }
+    LoadGsmTable();
+    return ok;
 }
 
 bool PhoneBook::DeleteGsmEntry(const QByteArray &id)
 {
-    return changeBook(gsmBookPath(), [&] {
-        if (!usableForChange(gsmBookPath()))
-            return false;
-        if (!GsmIdExists(id)) {
-            showMessage(kIdNotExists);
-            return false;
-        }
-        const QString path = gsmBookPath();
-        XmlDocument doc;
-        bool ok = false;
-        if (openRecord(doc, path, id)) {
-            doc.RemoveElement();
-            ok = writeBook(doc, path);
-        }
-        LoadGsmTable();
-        return ok;
-    });
+    const BookLock lock(gsmBookPath());
+    if (!lock)
+        return false;
+    if (!usableForChange(gsmBookPath()))
+        return false;
+    if (!GsmIdExists(id)) {
+        showMessage(kIdNotExists);
+        return false;
+    }
+    const QString path = gsmBookPath();
+    XmlDocument doc;
+    bool ok = false;
+    if (openRecord(doc, path, id)) {
+        doc.RemoveElement();
+        ok = writeBook(doc, path);
+    }
+    LoadGsmTable();
+    return ok;
 }
 
 bool PhoneBook::UpdateGsmPasswords(const QByteArray &id, const QByteArray &enquiry, const QByteArray &setup)
 {
-    return changeBook(gsmBookPath(), [&] {
-        if (!usableForChange(gsmBookPath()))
-            return false;
-        if (!GsmIdExists(id)) {
-            showMessage(kIdNotExists);
-            return false;
-        }
-        const QString path = gsmBookPath();
-        XmlDocument doc;
-        bool ok = false;
-        if (openRecord(doc, path, id)) {
-            doc.SetAttribute(kGsmNames[2], enquiry);
-            doc.SetAttribute(kGsmNames[3], setup);
-            ok = writeBook(doc, path);
-        }
-        LoadGsmTable();
-        SelectGsmEntry(id);
-        return ok;
-    });
+    const BookLock lock(gsmBookPath());
+    if (!lock)
+        return false;
+    if (!usableForChange(gsmBookPath()))
+        return false;
+    if (!GsmIdExists(id)) {
+        showMessage(kIdNotExists);
+        return false;
+    }
+    const QString path = gsmBookPath();
+    XmlDocument doc;
+    bool ok = false;
+    if (openRecord(doc, path, id)) {
+        doc.SetAttribute(kGsmNames[2], enquiry);
+        doc.SetAttribute(kGsmNames[3], setup);
+        ok = writeBook(doc, path);
+    }
+    LoadGsmTable();
+    SelectGsmEntry(id);
+    return ok;
 }
 
 void PhoneBook::LoadGsmTable()
@@ -423,149 +430,152 @@ bool PhoneBook::EthernetIdExists(const QByteArray &id)
 bool PhoneBook::AddEthernetEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry,
                                  const QByteArray &setup, const QByteArray &ip, const QByteArray &mac)
 {
-    return changeBook(ethernetBookPath(), [&] {
-        const QString path = ethernetBookPath();
-        XmlDocument doc;
-        bool ok = true;
-        switch (startAdd(doc, path)) {
-        case AddStart::Refused: return false;
-        case AddStart::OtherRoot: ok = false; break; // not a phone book: left as it is (told)
-        case AddStart::Ready: {
-            const QByteArray values[] = {id, phone, enquiry, setup, ip, mac};
-            addRecord(doc, kEthNames, values, 6);
-            ok = writeBook(doc, path);
-            break;
-        }
-        }
-        LoadEthernetTable();
-        return ok;
-    });
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return false;
+    const QString path = ethernetBookPath();
+    XmlDocument doc;
+    bool ok = true;
+    switch (startAdd(doc, path)) {
+    case AddStart::Refused: return false;
+    case AddStart::OtherRoot: ok = false; break; // not a phone book: left as it is (told)
+    case AddStart::Ready: {
+        const QByteArray values[] = {id, phone, enquiry, setup, ip, mac};
+        addRecord(doc, kEthNames, values, 6);
+        ok = writeBook(doc, path);
+        break;
+    }
+    }
+    LoadEthernetTable();
+    return ok;
 }
 
 bool PhoneBook::EditEthernetEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry,
                                   const QByteArray &setup)
 {
-    return changeBook(ethernetBookPath(), [&] {
-        if (!usableForChange(ethernetBookPath()))
-            return false;
-        if (!EthernetIdExists(id)) {
-            showMessage(kIdNotExists);
-            return false;
-        }
-        const QString path = ethernetBookPath();
-        XmlDocument doc;
-        bool ok = false;
-        if (openRecord(doc, path, id)) {
-            doc.SetAttribute(kEthNames[1], phone);
-            doc.SetAttribute(kEthNames[2], enquiry);
-            doc.SetAttribute(kEthNames[3], setup);
-            ok = writeBook(doc, path);
-        }
-        LoadEthernetTable();
-        return ok;
-    });
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return false;
+    if (!usableForChange(ethernetBookPath()))
+        return false;
+    if (!EthernetIdExists(id)) {
+        showMessage(kIdNotExists);
+        return false;
+    }
+    const QString path = ethernetBookPath();
+    XmlDocument doc;
+    bool ok = false;
+    if (openRecord(doc, path, id)) {
+        doc.SetAttribute(kEthNames[1], phone);
+        doc.SetAttribute(kEthNames[2], enquiry);
+        doc.SetAttribute(kEthNames[3], setup);
+        ok = writeBook(doc, path);
+    }
+    LoadEthernetTable();
+    return ok;
 }
 
 bool PhoneBook::DeleteEthernetEntry(const QByteArray &id)
 {
-    return changeBook(ethernetBookPath(), [&] {
-        if (!usableForChange(ethernetBookPath()))
-            return false;
-        if (!EthernetIdExists(id)) {
-            showMessage(kIdNotExists);
-            return false;
-        }
-        const QString path = ethernetBookPath();
-        XmlDocument doc;
-        bool ok = false;
-        if (openRecord(doc, path, id)) {
-            doc.RemoveElement();
-            ok = writeBook(doc, path);
-        }
-        LoadEthernetTable();
-        return ok;
-    });
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return false;
+    if (!usableForChange(ethernetBookPath()))
+        return false;
+    if (!EthernetIdExists(id)) {
+        showMessage(kIdNotExists);
+        return false;
+    }
+    const QString path = ethernetBookPath();
+    XmlDocument doc;
+    bool ok = false;
+    if (openRecord(doc, path, id)) {
+        doc.RemoveElement();
+        ok = writeBook(doc, path);
+    }
+    LoadEthernetTable();
+    return ok;
 }
 
 void PhoneBook::UpdateEthernetPasswords(const QByteArray &id, const QByteArray &enquiry, const QByteArray &setup)
 {
-    changeBook(ethernetBookPath(), [&] {
-        const QString path = ethernetBookPath();
-        XmlDocument doc;
-        if (openRecord(doc, path, id)) {
-            doc.SetAttribute(kEthNames[2], enquiry);
-            doc.SetAttribute(kEthNames[3], setup);
-            writeBook(doc, path);
-        }
-        LoadEthernetTable();
-        SelectEthernetEntry(id);
-        return true;
-    });
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return;
+    const QString path = ethernetBookPath();
+    XmlDocument doc;
+    if (openRecord(doc, path, id)) {
+        doc.SetAttribute(kEthNames[2], enquiry);
+        doc.SetAttribute(kEthNames[3], setup);
+        writeBook(doc, path);
+    }
+    LoadEthernetTable();
+    SelectEthernetEntry(id);
 }
 
 void PhoneBook::UpdateEthernetIp(const QByteArray &id, const QByteArray &ip)
 {
-    changeBook(ethernetBookPath(), [&] {
-        const QString path = ethernetBookPath();
-        XmlDocument doc;
-        if (openRecord(doc, path, id)) {
-            doc.SetAttribute(kEthNames[4], ip);
-            writeBook(doc, path);
-        }
-        LoadEthernetTable();
-        return true;
-    });
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return;
+    const QString path = ethernetBookPath();
+    XmlDocument doc;
+    if (openRecord(doc, path, id)) {
+        doc.SetAttribute(kEthNames[4], ip);
+        writeBook(doc, path);
+    }
+    LoadEthernetTable();
 }
 
 void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip, const QByteArray &mac)
 {
-    changeBook(ethernetBookPath(), [&] {
-        const QString path = ethernetBookPath();
-        XmlDocument doc;
-        bool existing = false;
-        switch (startAdd(doc, path, &existing)) {
-        case AddStart::Refused:
-        case AddStart::OtherRoot: return false;
-        case AddStart::Ready: break;
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return;
+    const QString path = ethernetBookPath();
+    XmlDocument doc;
+    bool existing = false;
+    switch (startAdd(doc, path, &existing)) {
+    case AddStart::Refused:
+    case AddStart::OtherRoot: return;
+    case AddStart::Ready: break;
+    }
+    bool matched = false;
+    if (existing) {
+        while (doc.FindElement(kRecord)) {
+            if (doc.GetAttribute(doc.AttributeName(5)) != mac)
+                continue;
+            // A known module: its Connect ID and passwords stay, its IP changes.
+            const QByteArray phone = doc.GetAttribute(doc.AttributeName(1));
+            const QByteArray enquiry = doc.GetAttribute(doc.AttributeName(2));
+            const QByteArray setup = doc.GetAttribute(doc.AttributeName(3));
+            doc.SetAttribute(kEthNames[1], phone);
+            doc.SetAttribute(kEthNames[2], enquiry);
+            doc.SetAttribute(kEthNames[3], setup);
+            doc.SetAttribute(kEthNames[4], ip);
+            matched = true;
+            break;
         }
-        bool matched = false;
-        if (existing) {
-            while (doc.FindElement(kRecord)) {
-                if (doc.GetAttribute(doc.AttributeName(5)) != mac)
-                    continue;
-                // A known module: its Connect ID and passwords stay, its IP changes.
-                const QByteArray phone = doc.GetAttribute(doc.AttributeName(1));
-                const QByteArray enquiry = doc.GetAttribute(doc.AttributeName(2));
-                const QByteArray setup = doc.GetAttribute(doc.AttributeName(3));
-                doc.SetAttribute(kEthNames[1], phone);
-                doc.SetAttribute(kEthNames[2], enquiry);
-                doc.SetAttribute(kEthNames[3], setup);
-                doc.SetAttribute(kEthNames[4], ip);
-                matched = true;
-                break;
-            }
-        }
-        if (!matched) {
-            // Placed before the record the walk stopped at (the last one), or
-            // first in an empty book.
-            const QByteArray values[] = {id, QByteArray(), QByteArray(), QByteArray(), ip, mac};
-            addRecord(doc, kEthNames, values, 6);
-        }
-        writeBook(doc, path);
-        return true;
-    });
+    }
+    if (!matched) {
+        // Placed before the record the walk stopped at (the last one), or
+        // first in an empty book.
+        const QByteArray values[] = {id, QByteArray(), QByteArray(), QByteArray(), ip, mac};
+        addRecord(doc, kEthNames, values, 6);
+    }
+    writeBook(doc, path);
 }
 
 void PhoneBook::MergeDiscoveredDevices(const QList<DiscoveredDevice> &devices)
 {
-    changeBook(ethernetBookPath(), [&] {
-        QList<DiscoveredDevice> sorted = devices;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const DiscoveredDevice &a, const DiscoveredDevice &b) { return a.connectionNumber < b.connectionNumber; });
-        for (const DiscoveredDevice &d : sorted)
-            MergeDiscoveredDevice(QString::asprintf("%06d", d.connectionNumber).toLatin1(), d.ip, d.mac);
-        return true;
-    });
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return;
+    QList<DiscoveredDevice> sorted = devices;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const DiscoveredDevice &a, const DiscoveredDevice &b) { return a.connectionNumber < b.connectionNumber; });
+    for (const DiscoveredDevice &d : sorted)
+        MergeDiscoveredDevice(QString::asprintf("%06d", d.connectionNumber).toLatin1(), d.ip, d.mac);
 }
 
 void PhoneBook::LoadEthernetTable()

@@ -145,7 +145,7 @@ bool BatchSetupModel::saveConfigFile(const QString &chosenPath)
     QString error;
     if (writeConfigFile(path, rows, clock().now(), &error))
         return true;
-    showMessage(QStringLiteral("Cannot save configure file %1 !\n%2").arg(QDir::toNativeSeparators(path), error));
+    showError(QStringLiteral("Cannot save configure file %1 !\n%2").arg(QDir::toNativeSeparators(path), error));
     return false;
 }
 
