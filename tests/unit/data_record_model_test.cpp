@@ -280,6 +280,19 @@ TEST(DataRecordQuery, RowsAndColumnsFromTwoPackets)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(DataRecordQuery, LoggerTextsThatLookLikeFormulasAreExportedAsText)
+{
+    PageFixture f(ModelOrvelA);
+    DataRecordModel m(f.session);
+    m.setHour(7);
+    m.setMinute(30);
+    m.setCount(1);
+    ASSERT_TRUE(m.query());
+    m.handleMessage({msg::DataRecords, ToDataRecord, 0, "#STD:000007;D:1;T:1;TM:260305073000;A00:@SUM(1+1);A01:-2+3;A02:-12.5;#", 0});
+    const QByteArray csv = m.csv();
+    EXPECT_TRUE(csv.contains(",'@SUM(1+1),'-2+3,-12.5\r\n")) << csv.constData();
+}
+
 TEST(DataRecordQuery, LiveRows)
 {
     PageFixture f(ModelOrvelA);
