@@ -199,7 +199,8 @@ bool PhoneBookPage::entryUnchangedOnDisk(PhoneBookView which, const QByteArray &
     };
     const PhoneBookRow shown = rowOf(gsm ? m_gsmRows : m_ethRows);
     reloadList(which, false);
-    if (rowOf(gsm ? m_gsmRows : m_ethRows) == shown)
+    // An entry the list did not show was typed in, not taken from a row.
+    if (shown.isEmpty() || rowOf(gsm ? m_gsmRows : m_ethRows) == shown)
         return true;
     showMessage(QStringLiteral("The entry %1 was changed by another program since the list was shown. The list shows "
                                "the phone book as it is now: check the entry and press Edit again.")

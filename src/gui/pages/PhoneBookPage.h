@@ -68,8 +68,9 @@ protected:
 private:
     void reloadList(PhoneBookView which, bool mayFillEdits = true);
     // Before an edit: a book that another program changed since the list
-    // was filled is read again, and an edit of an entry that changed there
-    // is stopped (the user sees the entry as it is now and decides again).
+    // was filled is read again, and an edit of an entry the list showed and
+    // that changed there is stopped (the user sees the entry as it is now
+    // and decides again).
     bool entryUnchangedOnDisk(PhoneBookView which, const QByteArray &id);
     void fillList(PhoneBookView which);
     void applyColumnWidths(PhoneBookView which);
