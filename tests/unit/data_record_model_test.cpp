@@ -280,14 +280,22 @@ TEST(DataRecordQuery, RowsAndColumnsFromTwoPackets)
     EXPECT_FALSE(error.isEmpty());
 }
 
+namespace {
+// A query for count records from 07:30 has gone out.
+void startQuery(DataRecordModel &m, int count)
+{
+    m.setHour(7);
+    m.setMinute(30);
+    m.setCount(count);
+    ASSERT_TRUE(m.query());
+}
+} // namespace
+
 TEST(DataRecordQuery, LoggerTextsThatLookLikeFormulasAreExportedAsText)
 {
     PageFixture f(ModelOrvelA);
     DataRecordModel m(f.session);
-    m.setHour(7);
-    m.setMinute(30);
-    m.setCount(1);
-    ASSERT_TRUE(m.query());
+    startQuery(m, 1);
     m.handleMessage({msg::DataRecords, ToDataRecord, 0, "#STD:000007;D:1;T:1;TM:260305073000;A00:@SUM(1+1);A01:-2+3;A02:-12.5;#", 0});
     const QByteArray csv = m.csv();
     EXPECT_TRUE(csv.contains(",'@SUM(1+1),'-2+3,-12.5\r\n")) << csv.constData();
@@ -297,10 +305,7 @@ TEST(DataRecordQuery, LiveRows)
 {
     PageFixture f(ModelOrvelA);
     DataRecordModel m(f.session);
-    m.setHour(7);
-    m.setMinute(30);
-    m.setCount(2);
-    ASSERT_TRUE(m.query());
+    startQuery(m, 2);
     m.handleMessage({msg::DataRecords, ToDataRecord, 0, "#STD:000007;D:1;T:2;TM:260305073000;A00:1|2;#", 0});
     ASSERT_EQ(m.rows().size(), 2);
     // The first live row deletes the query rows and the columns.
