@@ -139,7 +139,7 @@ int backup(PageSet &pages, const QString &path, const Output &out, bool messages
     return ResultSuccess;
 }
 
-int apply(PageSet &pages, const QString &path, bool autoStationId, const Output &out)
+int apply(PageSet &pages, const QString &path, bool autoStationId, const Output &out, const StopCheck &stop)
 {
     MainModel &model = pages.main();
     BatchSetupModel &batch = pages.batchSetup();
@@ -169,7 +169,18 @@ int apply(PageSet &pages, const QString &path, bool autoStationId, const Output 
         }
         return false;
     };
-    waitUntil([&] { return !outstanding(); });
+    int stopsSeen = 0;
+    waitUntil([&] {
+        const auto [stops, why] = stop ? stop() : std::pair<int, QString>{0, QString()};
+        if (stops > stopsSeen) {
+            stopsSeen = stops;
+            if (stops == 1)
+                batch.stopRun(why);
+            else
+                batch.abandonRun(why);
+        }
+        return stopsSeen >= 2 || !outstanding();
+    });
     QObject::disconnect(c);
 
     int exitCode = ResultSuccess;

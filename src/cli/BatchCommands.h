@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace kaspen {
 
@@ -53,7 +54,11 @@ int setMessage(PageSet &pages, int slot, bool ticked, const QByteArray &text, co
 // code of the first row that did not (ExitNotSent for one never sent).
 // The run's record goes to the audit trail as "apply"; pages.batchSetup().lastRun()
 // holds it afterwards (kaspen-cli apply --report).
-int apply(PageSet &pages, const QString &path, bool autoStationId, const Output &out);
+// stop, when given, is asked while the run goes: how many times the user
+// asked to stop (Ctrl+C, SIGTERM) and why. The first stops the run after the
+// row out now, the second at once; the record then says "interrupted".
+using StopCheck = std::function<std::pair<int, QString>()>;
+int apply(PageSet &pages, const QString &path, bool autoStationId, const Output &out, const StopCheck &stop = {});
 
 // Compares the rows of the file at path with the logger (Compare with
 // Logger): reads the logger, then prints one tab-separated line per row

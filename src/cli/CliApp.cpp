@@ -3,6 +3,7 @@
 #include "session/MainModel.h"
 #include "base/MessageSink.h"
 #include "base/Clock.h"
+#include "base/DurableFile.h"
 #include "session/LogPanes.h"
 #include "records/PhoneBook.h"
 #include "pages/phonebook/PhoneBookModel.h"
@@ -228,6 +229,52 @@ extern "C" void onInterrupt(int)
 {
     g_interrupted.store(1);
 }
+
+std::atomic<int> g_stops{0};
+std::atomic<int> g_stopSignal{0};
+
+extern "C" void onStopSignal(int signal)
+{
+    g_stopSignal.store(signal);
+    g_stops.fetch_add(1);
+}
+
+// SIGINT and SIGTERM while an apply runs: the run stops after the row out
+// now and keeps its audit record; the exit code is 128 + the signal.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stops.store(0);
+        g_stopSignal.store(0);
+        m_int = std::signal(SIGINT, onStopSignal);
+        m_term = std::signal(SIGTERM, onStopSignal);
+    }
+    ~StopSignals()
+    {
+        std::signal(SIGINT, m_int);
+        std::signal(SIGTERM, m_term);
+    }
+    int signal() const { return g_stopSignal.load(); }
+    batchcli::StopCheck check()
+    {
+        return [this] {
+            const int stops = g_stops.load();
+            const QString why = signal() == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("Ctrl+C");
+            if (stops > m_told) {
+                m_told = stops;
+                err(stops == 1 ? QStringLiteral("%1: stopping after the row being sent (again to stop at once)").arg(why)
+                               : QStringLiteral("%1: stopping now").arg(why));
+            }
+            return std::make_pair(stops, why);
+        };
+    }
+
+private:
+    void (*m_int)(int) = SIG_DFL;
+    void (*m_term)(int) = SIG_DFL;
+    int m_told = 0;
+};
 
 QString duration(qint64 secs)
 {
@@ -534,16 +581,17 @@ int deviceCommand(const Options &o, CliSink &sink)
             return batchcli::backup(pages, batchPath, out, o.messages);
         if (command == QLatin1String("diff"))
             return batchcli::diff(pages, batchPath, out);
-        const int result = batchcli::apply(pages, batchPath, o.autoStationId, out);
+        StopSignals stop;
+        const int result = batchcli::apply(pages, batchPath, o.autoStationId, out, stop.check());
         const QString report = o.values.value(QStringLiteral("report"));
         if (!report.isEmpty()) {
             QString error;
             if (!audit::writeReport(report, pages.batchSetup().lastRun(), &error)) {
                 err(QStringLiteral("cannot write the report %1: %2").arg(QDir::toNativeSeparators(report), error));
-                return result == ResultSuccess ? ExitWriteFailed : result;
+                return stop.signal() ? 128 + stop.signal() : result == ResultSuccess ? ExitWriteFailed : result;
             }
         }
-        return result;
+        return stop.signal() ? 128 + stop.signal() : result;
     }
     const int result = model.runToEnd([&] { action(model); });
     if (result < 0)
@@ -653,7 +701,12 @@ QString usage()
         "FILE, with progress on standard error. Only records of the time asked are\n"
         "written: replies of other times are counted as ignored (exit 5 when nothing\n"
         "else came). Ctrl+C ends it as Cancel does: FILE keeps every whole line\n"
-        "received.\n"
+        "received. The lines go to a temporary file beside FILE, which replaces FILE\n"
+        "only once a record has arrived: a download that receives nothing leaves an\n"
+        "existing FILE as it was.\n"
+        "\n"
+        "Ctrl+C or SIGTERM during apply stops it after the row being sent (a second\n"
+        "one at once); the audit trail keeps the rows sent and \"interrupted\".\n"
         "\n"
         "On the GSM modem link each command's SMS state (queued, AT+BJSD OK, message\n"
         "send, answered, timed out, late reply) is printed on standard error.\n"
@@ -669,11 +722,32 @@ QString usage()
         "\n"
         "Exit codes: 0 success, 1 refused by the logger, 2 time-out, 3 password error,\n"
         "5 data error, 64 refused before sending (the message is printed; also when\n"
-        "the phone book cannot be used or another logger is on the line), 65 usage, 66 the link went away or a file\n"
-        "could not be written, 130 download interrupted by Ctrl+C.\n"
+        "the phone book cannot be used or another logger is on the line), 65 usage,\n"
+        "66 the link went away or a file could not be written (the path and the\n"
+        "system's reason are printed), 75 temporary failure: another kaspen program\n"
+        "kept the phone book or the audit trail locked for a few seconds and nothing\n"
+        "was changed (try again), 130 download or apply interrupted by Ctrl+C, 143\n"
+        "apply stopped by SIGTERM.\n"
         "Without --data-dir the phone book and the audit trail are the program's own;\n"
         "--data-dir DIR is created when it does not exist.\n");
 }
+
+namespace {
+
+int runCommand(const Options &o, CliSink &sink)
+{
+    if (o.rest.value(0) == QLatin1String("phonebook") && o.ethernet)
+        return ethernetPhonebookCommand(o.rest.value(1), o.values, out);
+    if (o.rest.value(0) == QLatin1String("phonebook"))
+        return phonebookCommand(o);
+    if (o.rest.value(0) == QLatin1String("scan") && o.link.isEmpty())
+        return scanCommand(out);
+    if (o.rest.value(0) == QLatin1String("module") && o.link.isEmpty())
+        return moduleCommand(o.rest, out);
+    return deviceCommand(o, sink);
+}
+
+} // namespace
 
 int run(const QStringList &arguments)
 {
@@ -703,15 +777,19 @@ int run(const QStringList &arguments)
         if (qEnvironmentVariableIsEmpty("KASPEN_AUDIT_FILE"))
             audit::setPath(QDir(o.dataDir).filePath(QStringLiteral("audit.csv")));
     }
-    if (o.rest.value(0) == QLatin1String("phonebook") && o.ethernet)
-        return ethernetPhonebookCommand(o.rest.value(1), o.values, out);
-    if (o.rest.value(0) == QLatin1String("phonebook"))
-        return phonebookCommand(o);
-    if (o.rest.value(0) == QLatin1String("scan") && o.link.isEmpty())
-        return scanCommand(out);
-    if (o.rest.value(0) == QLatin1String("module") && o.link.isEmpty())
-        return moduleCommand(o.rest, out);
-    return deviceCommand(o, sink);
+    // A file that stayed locked, or that could not be written (the reason
+    // has been printed), is the outcome of a command that otherwise
+    // succeeded or was refused because of it.
+    const FileFailures before = fileFailures();
+    const int code = runCommand(o, sink);
+    const FileFailures after = fileFailures();
+    if (code == 0 || code == ExitRefused) {
+        if (after.busy > before.busy)
+            return ExitTemporaryFailure;
+        if (after.writes > before.writes)
+            return ExitWriteFailed;
+    }
+    return code;
 }
 
 } // namespace kaspen::cli

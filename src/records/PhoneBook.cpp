@@ -2,6 +2,7 @@
 
 #include "base/MessageSink.h"
 #include "base/Clock.h"
+#include "base/DurableFile.h"
 #include "base/InstallPaths.h"
 #include "records/XmlDocument.h"
 
@@ -209,6 +210,26 @@ bool openRecord(XmlDocument &doc, const QString &path, const QByteArray &key)
     return findRecord(doc, key);
 }
 
+// Every change of a book holds this from its checks through the read, the
+// change and the write to the table reload, so that a second process
+// (kaspen-cli beside the window, two kaspen-cli runs) never writes over a
+// change it has not read. A lock another writer keeps for a few seconds
+// leaves the book as it is, and says so.
+class BookLock {
+public:
+    explicit BookLock(const QString &path) : m_lock(path)
+    {
+        if (m_lock.lock())
+            return;
+        showError(m_lock.busy() ? m_lock.error()
+                                : QStringLiteral("The phone book could not be saved to %1: %2").arg(nativePath(path), m_lock.error()));
+    }
+    explicit operator bool() const { return m_lock.isLocked(); }
+
+private:
+    FileLock m_lock;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -259,6 +280,9 @@ bool PhoneBook::idExists(BookKind book, const QByteArray &id) const
 
 bool PhoneBook::addRecord(BookKind book, const Row &values, bool unique)
 {
+    const BookLock lock(bookPath(book));
+    if (!lock)
+        return false;
     if (unique && idExists(book, values.value(Key))) {
         showMessage(kIdExists);
         return false;
@@ -281,6 +305,9 @@ bool PhoneBook::addRecord(BookKind book, const Row &values, bool unique)
 bool PhoneBook::changeRecord(BookKind book, const QByteArray &id, const QList<QPair<int, QByteArray>> &fields, bool checked)
 {
     const QString path = bookPath(book);
+    const BookLock lock(path);
+    if (!lock)
+        return false;
     if (checked) {
         if (!usableForChange(path))
             return false;
@@ -303,6 +330,9 @@ bool PhoneBook::changeRecord(BookKind book, const QByteArray &id, const QList<QP
 bool PhoneBook::removeRecord(BookKind book, const QByteArray &id)
 {
     const QString path = bookPath(book);
+    const BookLock lock(path);
+    if (!lock)
+        return false;
     if (!usableForChange(path))
         return false;
     if (!idExists(book, id)) {
@@ -431,6 +461,9 @@ void PhoneBook::UpdateEthernetIp(const QByteArray &id, const QByteArray &ip)
 void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip, const QByteArray &mac)
 {
     const QString path = ethernetBookPath();
+    const BookLock lock(path);
+    if (!lock)
+        return;
     XmlDocument doc;
     bool existing = false;
     switch (startAdd(doc, path, &existing)) {
@@ -461,6 +494,9 @@ void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip
 
 void PhoneBook::MergeDiscoveredDevices(const QList<DiscoveredDevice> &devices)
 {
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return;
     QList<DiscoveredDevice> sorted = devices;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const DiscoveredDevice &a, const DiscoveredDevice &b) { return a.connectionNumber < b.connectionNumber; });

@@ -12,12 +12,15 @@
 // the books is handed that object.
 //
 // Every change reads the whole file, changes it, writes it back (crash-safe)
-// and reloads that book's table. Records are read by attribute position, not
-// by name (position 0 is the key); they are written by name. A book that
-// cannot be read is never overwritten silently: before an add or a merge
-// starts a new book over it, the old file is kept beside it as
-// "<name>.unreadable-YYYYMMDD-HHMMSS" and the user is told. Failed writes are
-// reported in the "Error" box.
+// and reloads that book's table, holding the book's lock from the read to the
+// write: a second process changing the same book waits (a few seconds at
+// most, then the change is refused with the reason, nothing written).
+//
+// Records are read by attribute position, not by name (position 0 is the
+// key); they are written by name. A book that cannot be read is never
+// overwritten silently: before an add or a merge starts a new book over it,
+// the old file is kept beside it as "<name>.unreadable-YYYYMMDD-HHMMSS" and
+// the user is told. Failed writes are reported in the "Error" box.
 
 #include <QByteArray>
 #include <QList>

@@ -35,7 +35,10 @@ CommandExchange::CommandExchange(Session &session, QObject *parent) : QObject(pa
 void CommandExchange::StartCommandExchange()
 {
     CommandRecord &record = m_session.activeRecord();
-    SetupLog::append(record.lastText, clock().now());
+    QString notice;
+    SetupLog::append(record.lastText, clock().now(), &notice);
+    if (!notice.isEmpty())
+        emit setupLogNotice(notice.toLocal8Bit());
     record.resultCode = ResultNoReply;
     record.inProgress = true;
     m_status = QStringLiteral("Command in progress");

@@ -68,6 +68,9 @@ signals:
     void batchCommandFinished(kaspen::ResultCode result, const QString &status);
     // The Ethernet connect-time query ran out before the device was verified.
     void ethernetConnectTimedOut();
+    // The setup log could not be written safely (once per run of the
+    // program): the text for the Data Logs.
+    void setupLogNotice(const QByteArray &text);
 
 private:
     Session &m_session;

@@ -89,12 +89,15 @@ MainModel::MainModel(int modelCode, QObject *parent)
     connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, this, &MainModel::deviceVerified);
 
     // Ethernet: what the UDP link ignored goes to the Data Logs; the end of
-    // an unverified connect closes it.
-    connect(&m_ethernetLink, &EthernetConnection::ignoredDatagram, this, [this](const QByteArray &what) {
+    // an unverified connect closes it. (The setup log's notices go to the
+    // Data Logs the same way.)
+    const auto addDataLog = [this](const QByteArray &what) {
         m_dataLogs = prependPaneEntry(m_dataLogs, what, clock().now());
         emit dataLogAdded(what);
         emit panesChanged();
-    });
+    };
+    connect(&m_ethernetLink, &EthernetConnection::ignoredDatagram, this, addDataLog);
+    connect(&m_exchange, &CommandExchange::setupLogNotice, this, addDataLog);
     connect(&m_exchange, &CommandExchange::ethernetConnectTimedOut, &m_ethernetLink, &EthernetConnection::connectTimedOut);
     connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, &m_ethernetLink, &EthernetConnection::verified);
     connect(&m_modules, &EthernetModules::ethernetBookChanged, this,

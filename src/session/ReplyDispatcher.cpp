@@ -230,7 +230,11 @@ void ReplyDispatcher::deviceSetupFamily(int code, const QByteArray &text, bool r
             const int p = record.lastText.indexOf("#ST:");
             if (p >= 0) {
                 const QByteArray newId = record.lastText.mid(p + 4, 6);
+                // The entry moves with what the book holds now (another
+                // program may have changed it since it was read).
                 if (ethernet) {
+                    book.LoadEthernetTable();
+                    book.SelectEthernetEntry(book.CurrentEthernetEntry().connectId);
                     const EthernetEntry e = book.CurrentEthernetEntry();
                     if (newId != e.connectId && book.EthernetIdExists(newId)) {
                         showMessage(QStringLiteral("The station ID %1 is already in the phone book: the entry %2 was kept as it is.")
@@ -245,6 +249,8 @@ void ReplyDispatcher::deviceSetupFamily(int code, const QByteArray &text, bool r
                         m_session.ethernetRecord().deviceId = newId;
                     }
                 } else {
+                    book.LoadGsmTable();
+                    book.SelectGsmEntry(book.CurrentGsmEntry().id);
                     const GsmEntry e = book.CurrentGsmEntry();
                     if (newId != e.id && book.GsmIdExists(newId)) {
                         showMessage(QStringLiteral("The station ID %1 is already in the phone book: the entry %2 was kept as it is.")

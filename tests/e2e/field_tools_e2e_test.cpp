@@ -127,17 +127,20 @@ TEST_F(FieldTools, CompareShowsExactlyTheSettingsThatDifferAndTheAuditTrailRecor
     // The file's rows are back in the table for the run that may follow.
     EXPECT_EQ(model.session().batchTable().entries(), fileRows);
 
-    // Two runs in the audit trail: every row with its result, the file's
-    // hash, and no password anywhere.
+    // Two runs in the audit trail, each a start line, every row with its
+    // result and a summary; the file's hash, and no password anywhere.
     QFile f(audit::path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     const QList<QByteArray> lines = text.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 1 + site.size() + 1 + 3 + 1);
+    ASSERT_EQ(lines.size(), 1 + 1 + site.size() + 1 + 1 + 3 + 1);
     EXPECT_TRUE(lines[1].contains(",batch,000001,RS232," + pty.a().toUtf8() + ",site.cfg," + audit::fileSha256(sitePath)
-                                  + ",1,11005,Data Logging Interval,30 Minute,Command Success"))
+                                  + ",start,,,,7 rows to send"))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[site.size() + 1].contains("summary,,,,\"7 rows: 7 succeeded, 0 failed, 0 not sent\""));
+    EXPECT_TRUE(lines[2].contains(",batch,000001,RS232," + pty.a().toUtf8() + ",site.cfg," + audit::fileSha256(sitePath)
+                                  + ",1,11005,Data Logging Interval,30 Minute,Command Success"))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[site.size() + 2].contains("summary,,,,\"7 rows: 7 succeeded, 0 failed, 0 not sent\""));
     EXPECT_FALSE(text.contains("222222"));
     EXPECT_FALSE(text.contains("987654"));
 }

@@ -297,3 +297,34 @@ TEST_F(PhoneBookPageTest, ShowingReloadsAndHeaderClicksSortByteWise)
     EXPECT_EQ(column(page.gsmList(), 0), (QStringList{"000009", "000010", "000100"}));
     EXPECT_TRUE(sink.shown.isEmpty());
 }
+
+// Another program changed the entry after the list was shown: Edit reads the
+// book again, shows the entry as it is now and changes nothing until the
+// user presses Edit again.
+TEST_F(PhoneBookPageTest, EditReadsABookThatAnotherProgramChanged)
+{
+    writeGsm("<Records ID=\"000001\" Phone=\"0111\" EnquiryPassword=\"111111\" SetupPassword=\"222222\" />\r\n");
+    BookPage pageBook(7);
+    PhoneBookPage &page = pageBook.page;
+    page.show();
+    ASSERT_EQ(column(page.gsmList(), 1), QStringList{"0111"});
+    // kaspen-cli changes the phone number meanwhile.
+    writeGsm("<Records ID=\"000001\" Phone=\"0999\" EnquiryPassword=\"111111\" SetupPassword=\"222222\" />\r\n");
+    fill(page, "000001", "0111", "111111", "333333");
+    page.gsmEditButton()->click();
+    EXPECT_TRUE(sink.last().startsWith("The entry 000001 was changed by another program")) << qPrintable(sink.last());
+    EXPECT_EQ(column(page.gsmList(), 1), QStringList{"0999"});
+    EXPECT_EQ(column(page.gsmList(), 3), QStringList{"222222"});
+    // Pressed again, the user's values go in.
+    page.gsmEditButton()->click();
+    EXPECT_EQ(column(page.gsmList(), 3), QStringList{"333333"});
+    // A change of another entry does not stop an edit.
+    writeGsm("<Records ID=\"000002\" Phone=\"0222\" EnquiryPassword=\"111111\" SetupPassword=\"222222\" />\r\n"
+             "<Records ID=\"000001\" Phone=\"0111\" EnquiryPassword=\"111111\" SetupPassword=\"333333\" />\r\n");
+    sink.clear();
+    fill(page, "000001", "0111", "111111", "444444");
+    page.gsmEditButton()->click();
+    EXPECT_TRUE(sink.shown.isEmpty()) << qPrintable(sink.last());
+    EXPECT_EQ(column(page.gsmList(), 0), (QStringList{"000002", "000001"}));
+    EXPECT_EQ(column(page.gsmList(), 3), (QStringList{"222222", "444444"}));
+}

@@ -284,14 +284,32 @@ TEST(DataRecordQuery, RowsAndColumnsFromTwoPackets)
     EXPECT_FALSE(error.isEmpty());
 }
 
+namespace {
+// A query for count records from 07:30 has gone out.
+void startQuery(DataRecordModel &m, int count)
+{
+    m.setHour(7);
+    m.setMinute(30);
+    m.setCount(count);
+    ASSERT_TRUE(m.query());
+}
+} // namespace
+
+TEST(DataRecordQuery, LoggerTextsThatLookLikeFormulasAreExportedAsText)
+{
+    PageFixture f(ModelOrvelA);
+    DataRecordModel m(f.session);
+    startQuery(m, 1);
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007;D:1;T:1;TM:260305073000;A00:@SUM(1+1);A01:-2+3;A02:-12.5;#");
+    const QByteArray csv = m.csv();
+    EXPECT_TRUE(csv.contains(",'@SUM(1+1),'-2+3,-12.5\r\n")) << csv.constData();
+}
+
 TEST(DataRecordQuery, LiveRows)
 {
     PageFixture f(ModelOrvelA);
     DataRecordModel m(f.session);
-    m.setHour(7);
-    m.setMinute(30);
-    m.setCount(2);
-    ASSERT_TRUE(m.query());
+    startQuery(m, 2);
     f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007;D:1;T:2;TM:260305073000;A00:1|2;#");
     ASSERT_EQ(m.rows().size(), 2);
     // The first live row deletes the query rows and the columns.
@@ -548,4 +566,47 @@ TEST(DataRecordQuery, EveryTimeFormOfTheSimulatedLogger)
         EXPECT_EQ(m.cell(2, 4), QStringLiteral("07:30:00"));
         EXPECT_EQ(m.rows().at(2).when, wall(2026, 3, 4, 7, 30));
     }
+}
+
+// A download that receives no record leaves the file the user chose as it
+// was, however it ends, and says so; one that receives records replaces it.
+TEST(DataRecordDownload, NothingReceivedLeavesTheOldFile)
+{
+    struct Case {
+        const char *what;
+        std::function<void(DownloadFixture &)> end;
+        bool told;
+    };
+    const Case cases[] = {
+        {"no answer, then Cancel", [](DownloadFixture &d) { d.m.cancelDownload(); }, true},
+        {"no history data", [](DownloadFixture &d) { d.reply("#STD:000001;D:0;T:0;TM:260305000000;#"); }, true},
+        {"window closed", [](DownloadFixture &d) { d.m.progressClosed(); }, false},
+    };
+    const QByteArray old = QByteArray(1454, 'x') + "\r\n";
+    for (const Case &c : cases) {
+        DownloadFixture d;
+        {
+            QFile f(d.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ASSERT_TRUE(d.start(QDate(2026, 3, 5), QDate(2026, 3, 5))) << c.what;
+        c.end(d);
+        EXPECT_FALSE(d.m.downloadActive()) << c.what;
+        QFile f(d.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_EQ(f.readAll(), old) << c.what;
+        if (c.told)
+            EXPECT_TRUE(d.f.sink.last().endsWith(QStringLiteral("No record was saved: %1 was left as it was.").arg(d.path)))
+                << c.what << ": " << qPrintable(d.f.sink.last());
+        EXPECT_EQ(QDir(d.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(d.path).fileName()})
+            << c.what;
+    }
+    // Records received: the file is replaced by them.
+    DownloadFixture d;
+    ScriptedLogger logger{wall(2026, 3, 5), wall(2026, 3, 6)};
+    ASSERT_TRUE(d.start(QDate(2026, 3, 5), QDate(2026, 3, 5)));
+    d.runAgainst(logger, 3);
+    d.m.cancelDownload();
+    EXPECT_EQ(d.fileLines().size(), 3);
 }

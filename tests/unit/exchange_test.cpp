@@ -248,6 +248,28 @@ TEST_F(ExchangeFixture, SetupLogHasOneLinePerStartedExchange)
                            "2026-12-10 10:44:56  AT+BJSD=10,0123456789,111111#CHEACK3#\r\n\r\n");
 }
 
+TEST_F(ExchangeFixture, ASetupLogThatIsALinkIsNotFollowedAndTheDataLogsSaySoOnce)
+{
+    const QString victim = dir.filePath("victim.conf");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("setting=1\n");
+    }
+    ASSERT_TRUE(QFile::link(victim, SetupLog::path()));
+    connect();
+    for (int i = 0; i < 2; ++i) {
+        model->readBlock(1);
+        post();
+        model->stop();
+        model->exchange().tick();
+    }
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "setting=1\n");
+    EXPECT_EQ(model->dataLogs().count("is a symbolic link"), 1) << model->dataLogs().constData();
+}
+
 TEST_F(ExchangeFixture, WriteFailureStartsNothing)
 {
     auto *line = connect();

@@ -5,6 +5,7 @@
 #include "support/RecordingSink.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -336,13 +337,24 @@ TEST_F(PhoneBookTest, ControlCharactersNeverReachTheFile)
 TEST_F(PhoneBookTest, ASaveRemovesTemporaryFilesLeftByAKilledSave)
 {
     const QString path = pb.gsmBookPath();
-    for (const char *stale : {"addressbook.xml.Ab12Cd", "addressbook.xml.x9Y8z7"})
+    // Temporary files of a save whose process has gone.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    gone.waitForFinished();
+    const QString pid = QString::number(gone.processId());
+    for (const QString &stale : {".addressbook.xml.kaspen-tmp-" + pid + "-Ab12Cd", ".addressbook.xml.kaspen-tmp-" + pid + "-x9Y8z7"}) {
         write(dir.filePath(stale), "<HEALTHCHECK>\r\n<Rec");
+        QFile f(dir.filePath(stale));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
     write(dir.filePath("addressbook.xml.unreadable-20261210-104455"), "<kept");
-    write(dir.filePath("addressbookEx.xml.Ab12Cd"), "other book");
+    write(dir.filePath("addressbook.xml.Ab12Cd"), "the user's own");
+    write(dir.filePath(".addressbookEx.xml.kaspen-tmp-" + pid + "-Ab12Cd"), "other book");
     EXPECT_EQ(staleTemporaryFiles(path).size(), 2);
     ASSERT_TRUE(pb.AddGsmEntry("000001", "1", "111111", "222222"));
     EXPECT_TRUE(staleTemporaryFiles(path).isEmpty());
-    EXPECT_EQ(filesInDir(), QStringList({"addressbook.xml", "addressbook.xml.unreadable-20261210-104455",
-                                         "addressbookEx.xml.Ab12Cd"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({".addressbookEx.xml.kaspen-tmp-" + pid + "-Ab12Cd", "addressbook.xml", "addressbook.xml.Ab12Cd",
+                           "addressbook.xml.unreadable-20261210-104455"}));
 }

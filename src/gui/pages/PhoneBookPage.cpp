@@ -1,5 +1,5 @@
 #include "gui/pages/PhoneBookPage.h"
-
+#include "base/DurableFile.h"
 #include "base/MessageSink.h"
 #include "pages/phonebook/ConnectedEntry.h"
 
@@ -12,6 +12,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kaspen {
 
@@ -157,9 +159,11 @@ void PhoneBookPage::showEvent(QShowEvent *event)
 void PhoneBookPage::reloadList(PhoneBookView which, bool mayFillEdits)
 {
     if (which == PhoneBookView::Gsm) {
+        m_gsmStamp = fileStamp(m_model.book().gsmBookPath());
         m_model.book().LoadGsmTable();
         m_gsmRows = PhoneBookModel::rows(m_model.book().gsmTable());
     } else {
+        m_ethStamp = fileStamp(m_model.book().ethernetBookPath());
         m_model.book().LoadEthernetTable();
         m_ethRows = PhoneBookModel::rows(m_model.book().ethernetTable());
     }
@@ -173,6 +177,27 @@ void PhoneBookPage::reloadList(PhoneBookView which, bool mayFillEdits)
         m_setup->setText(QString::fromLocal8Bit(first.value(3)));
         m_fillEdits = false;
     }
+}
+
+bool PhoneBookPage::entryUnchangedOnDisk(PhoneBookView which, const QByteArray &id)
+{
+    const bool gsm = which == PhoneBookView::Gsm;
+    const QString path = m_model.book().bookPath(which);
+    if (fileStamp(path) == (gsm ? m_gsmStamp : m_ethStamp))
+        return true;
+    auto rowOf = [&](const QList<PhoneBookRow> &rows) {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const PhoneBookRow &r) { return r.value(0) == id; });
+        return it == rows.end() ? PhoneBookRow() : *it;
+    };
+    const PhoneBookRow shown = rowOf(gsm ? m_gsmRows : m_ethRows);
+    reloadList(which, false);
+    // An entry the list did not show was typed in, not taken from a row.
+    if (shown.isEmpty() || rowOf(gsm ? m_gsmRows : m_ethRows) == shown)
+        return true;
+    showMessage(QStringLiteral("The entry %1 was changed by another program since the list was shown. The list shows "
+                               "the phone book as it is now: check the entry and press Edit again.")
+                    .arg(QString::fromLocal8Bit(id)));
+    return false;
 }
 
 void PhoneBookPage::fillList(PhoneBookView which)
@@ -314,7 +339,7 @@ void PhoneBookPage::gsmAdd()
 void PhoneBookPage::gsmEdit()
 {
     QByteArray f[4];
-    if (!fieldsComplete(PhoneBookView::Gsm, f))
+    if (!fieldsComplete(PhoneBookView::Gsm, f) || !entryUnchangedOnDisk(PhoneBookView::Gsm, f[0]))
         return;
     m_model.book().EditGsmEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Gsm);
@@ -333,7 +358,7 @@ void PhoneBookPage::gsmDelete()
 void PhoneBookPage::ethernetEdit()
 {
     QByteArray f[4];
-    if (!fieldsComplete(PhoneBookView::Ethernet, f))
+    if (!fieldsComplete(PhoneBookView::Ethernet, f) || !entryUnchangedOnDisk(PhoneBookView::Ethernet, f[0]))
         return;
     m_model.book().EditEthernetEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Ethernet);

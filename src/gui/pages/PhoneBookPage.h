@@ -58,6 +58,11 @@ protected:
 
 private:
     void reloadList(PhoneBookView which, bool mayFillEdits = true);
+    // Before an edit: a book that another program changed since the list
+    // was filled is read again, and an edit of an entry the list showed and
+    // that changed there is stopped (the user sees the entry as it is now
+    // and decides again).
+    bool entryUnchangedOnDisk(PhoneBookView which, const QByteArray &id);
     void fillList(PhoneBookView which);
     void applyColumnWidths(PhoneBookView which);
     void fieldLeft(QLineEdit *edit);
@@ -77,6 +82,7 @@ private:
     PhoneBookModel &m_model;
     PhoneBookView m_view = PhoneBookView::Gsm;
     QList<PhoneBookRow> m_gsmRows, m_ethRows;
+    QByteArray m_gsmStamp, m_ethStamp; // the book files the lists show
     bool m_fillEdits = false;
     bool m_checking = false;
     bool m_filling = false;

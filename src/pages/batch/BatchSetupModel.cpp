@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace kaspen {
 
@@ -43,7 +44,14 @@ BatchSetupModel::BatchSetupModel(Session &session, QObject *parent)
     connect(&m_session, &Session::serialLineLost, this, [this](const QString &) { checkLineDuringRun(); });
 }
 
-BatchSetupModel::~BatchSetupModel() = default;
+BatchSetupModel::~BatchSetupModel()
+{
+    // A run that is still going when the window closes keeps its record:
+    // the rows so far and "interrupted".
+    m_closing = true;
+    if (m_recording)
+        abandonRun(QStringLiteral("the program was closed"));
+}
 
 // ---------------------------------------------------------------------------
 // What the main window tells the page
@@ -143,7 +151,7 @@ bool BatchSetupModel::saveConfigFile(const QString &chosenPath)
     QString error;
     if (writeConfigFile(path, rows, clock().now(), &error))
         return true;
-    showMessage(QStringLiteral("Cannot save configure file %1 !\n%2").arg(QDir::toNativeSeparators(path), error));
+    showError(QStringLiteral("Cannot save configure file %1 !\n%2").arg(QDir::toNativeSeparators(path), error));
     return false;
 }
 
@@ -231,7 +239,8 @@ bool BatchSetupModel::startBatchRun(bool askFirst, const QString &kind)
         if (!messages().confirm(QStringLiteral("Batch Setup"), question))
             return false;
     }
-    beginRecord(kind);
+    if (!beginRecord(kind))
+        return false;
     queueCheckedRows(true);
     maybeRecordRun();
     return true;
@@ -247,8 +256,15 @@ int BatchSetupModel::checkedRows() const
 
 bool BatchSetupModel::cancelRun()
 {
+    return stopRun(QStringLiteral("Cancel"));
+}
+
+bool BatchSetupModel::stopRun(const QString &reason)
+{
     if (!m_running && !m_sendingRowId)
         return false;
+    if (m_recording && m_record.interruption.isEmpty())
+        m_record.interruption = reason;
     m_runner.abort();
     const QString notSent = QString::fromLatin1(batchstatus::NotSent);
     for (int r = 0; r < m_list.rowCount(); ++r)
@@ -258,6 +274,24 @@ bool BatchSetupModel::cancelRun()
     // its time-out down).
     finishRunIfIdle();
     return true;
+}
+
+void BatchSetupModel::abandonRun(const QString &reason)
+{
+    stopRun(reason);
+    if (m_recording && m_record.interruption.isEmpty())
+        m_record.interruption = reason;
+    if (m_sendingRowId) {
+        const int id = std::exchange(m_sendingRowId, 0);
+        const int r = m_list.rowOfId(id);
+        if (r >= 0 && m_list.row(r).status == Sending) {
+            m_list.setStatus(r, QStringLiteral("Interrupted"));
+            recordRow(id);
+        }
+    }
+    m_running = false;
+    finishRunIfIdle();
+    maybeRecordRun();
 }
 
 void BatchSetupModel::finishRunIfIdle()
@@ -276,9 +310,8 @@ void BatchSetupModel::startInitRun()
     if (!m_defaultLoaded)
         return;
     m_defaultLoaded = false;
-    if (!checkRowsBeforeRun())
+    if (!checkRowsBeforeRun() || !beginRecord(QStringLiteral("init")))
         return;
-    beginRecord(QStringLiteral("init"));
     queueCheckedRows(false);
     maybeRecordRun();
 }
@@ -324,9 +357,8 @@ int BatchSetupModel::showComparison(const std::vector<CompareRow> &rows)
     return checked;
 }
 
-void BatchSetupModel::beginRecord(const QString &kind)
+bool BatchSetupModel::beginRecord(const QString &kind)
 {
-    m_recording = true;
     m_recordRowIds.clear();
     for (int r = 0; r < m_list.rowCount(); ++r)
         if (m_list.row(r).checked)
@@ -343,6 +375,48 @@ void BatchSetupModel::beginRecord(const QString &kind)
         run.fileSha256 = audit::fileSha256(m_sourceFile);
     }
     m_record = run;
+    m_auditTold = false;
+    if (m_recordRowIds.empty()) {
+        m_recording = true; // nothing to send: no record either
+        return true;
+    }
+    // The start goes to the disk before the first row goes to the logger.
+    QString error;
+    if (!m_recorder.start(run, int(m_recordRowIds.size()), &error)) {
+        showError(QStringLiteral("Cannot write the audit trail %1 !\n%2\nNothing was sent.")
+                      .arg(QDir::toNativeSeparators(audit::path()), error));
+        return false;
+    }
+    m_recording = true;
+    return true;
+}
+
+// A row's result goes to the audit trail as soon as it is known.
+void BatchSetupModel::recordRow(int rowId)
+{
+    if (!m_recording)
+        return;
+    const auto it = std::find(m_recordRowIds.begin(), m_recordRowIds.end(), rowId);
+    const int r = m_list.rowOfId(rowId);
+    if (it == m_recordRowIds.end() || r < 0)
+        return;
+    const BatchRow &row = m_list.row(r);
+    QString error;
+    if (!m_recorder.row(int(it - m_recordRowIds.begin()) + 1, {row.code, row.object, row.parameters, row.status}, &error))
+        auditFailed(error);
+}
+
+void BatchSetupModel::auditFailed(const QString &error)
+{
+    if (m_auditTold)
+        return;
+    m_auditTold = true;
+    const QString text =
+        QStringLiteral("Cannot write the audit trail %1 !\n%2").arg(QDir::toNativeSeparators(audit::path()), error);
+    if (m_closing)
+        qWarning("%s", qPrintable(text));
+    else
+        showError(text);
 }
 
 // The run is over once the runner has ended and no row waits for its result.
@@ -351,24 +425,28 @@ void BatchSetupModel::maybeRecordRun()
     if (!m_recording || m_running || m_runner.busy() || m_sendingRowId)
         return;
     m_recording = false;
+    // The record has a row for every row the run took (one deleted from the
+    // list since counts as not sent); lastRun() only those still listed.
     AuditRun run = m_record;
+    AuditRun listed = m_record;
+    m_lastRunRowIds.clear();
     for (const int id : m_recordRowIds) {
         const int r = m_list.rowOfId(id);
-        if (r < 0)
+        if (r < 0) {
+            run.rows.push_back({});
             continue;
+        }
         const BatchRow &row = m_list.row(r);
         run.rows.push_back({row.code, row.object, row.parameters, row.status});
+        listed.rows.push_back(run.rows.back());
+        m_lastRunRowIds.push_back(id);
     }
-    m_lastRun = run;
-    m_lastRunRowIds.clear();
-    for (const int id : m_recordRowIds)
-        if (m_list.rowOfId(id) >= 0)
-            m_lastRunRowIds.push_back(id);
+    m_lastRun = listed;
     if (run.rows.empty())
         return;
     QString error;
-    if (!audit::append(run, &error))
-        showError(QStringLiteral("Cannot write the audit trail %1 !\n%2").arg(QDir::toNativeSeparators(audit::path()), error));
+    if (!m_recorder.finish(run, &error))
+        auditFailed(error);
     emit runRecorded();
 }
 
@@ -460,9 +538,10 @@ void BatchSetupModel::writeResult(ResultCode result, const QString &status)
     int r = m_sendingRowId ? m_list.rowOfId(m_sendingRowId) : -1;
     if (r >= 0 && m_list.row(r).status != Sending)
         r = -1;
-    m_sendingRowId = 0;
+    const int id = std::exchange(m_sendingRowId, 0);
     if (r >= 0) {
         m_list.setResult(r, result, status);
+        recordRow(id);
         emit rowFinished(r, status);
     }
     m_runner.wake();
@@ -477,11 +556,14 @@ void BatchSetupModel::failRun(const QString &sendingStatus, ResultCode result)
     CommandRecord &record = m_session.activeRecord();
     if (record.inProgress && (record.commandCode == codes::Batch || record.commandCode == codes::Passwords))
         record.inProgress = false;
+    if (m_recording && m_record.interruption.isEmpty())
+        m_record.interruption = sendingStatus;
     if (m_sendingRowId) {
-        const int r = m_list.rowOfId(m_sendingRowId);
-        m_sendingRowId = 0;
+        const int id = std::exchange(m_sendingRowId, 0);
+        const int r = m_list.rowOfId(id);
         if (r >= 0) {
             m_list.setResult(r, result, sendingStatus);
+            recordRow(id);
             emit rowFinished(r, sendingStatus);
         }
     }

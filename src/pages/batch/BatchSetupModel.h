@@ -79,6 +79,13 @@ public:
     // "Cancel": the row out now still gets its result; every row not sent
     // yet becomes "Not sent". False when no run is going.
     bool cancelRun();
+    // The same with the reason the audit record gives for the interruption
+    // ("Ctrl+C", "SIGTERM" ...).
+    bool stopRun(const QString &reason);
+    // Stops the run without waiting for the row out now: that row is
+    // recorded as "Interrupted" and the run's record is closed at once (the
+    // window closes, a second Ctrl+C).
+    void abandonRun(const QString &reason);
     // The run's rows and the one out now (1-based); 0 and 0 when idle.
     int runRows() const { return m_runRows; }
     int runRow() const { return m_runRow; }
@@ -142,8 +149,12 @@ private:
     void checkLineDuringRun();
     void rebuild(bool checked);
     void setRunLock(bool lock);
-    void beginRecord(const QString &kind);
+    // False (told) when the audit trail cannot take the run's start: then
+    // nothing may be sent.
+    bool beginRecord(const QString &kind);
+    void recordRow(int rowId);
     void maybeRecordRun();
+    void auditFailed(const QString &error);
     // The run is over once the runner has ended and no result is awaited.
     void finishRunIfIdle();
 
@@ -163,6 +174,9 @@ private:
     bool m_recording = false;
     AuditRun m_record;
     std::vector<int> m_recordRowIds;
+    audit::RunRecorder m_recorder;
+    bool m_auditTold = false; // one box per run for a trail that cannot be written
+    bool m_closing = false;   // in the destructor: no boxes any more
     AuditRun m_lastRun;
     std::vector<int> m_lastRunRowIds; // the rows of m_lastRun, same order
     QString m_sourceFile;

@@ -1,12 +1,13 @@
 #include "pages/datarecord/DataRecordModel.h"
 #include "pages/datarecord/HistoryRecords.h"
 #include "base/Clock.h"
+#include "base/CsvField.h"
+#include "base/DurableFile.h"
 #include "base/MessageSink.h"
 #include "protocol/ReplyItems.h"
 #include "session/Session.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace kaspen {
@@ -28,16 +29,6 @@ DataRecordModel::Column baseColumn(const char *title, int width, bool centred)
     c.kind = DataRecordModel::Column::Base;
     return c;
 }
-
-QByteArray csvField(const QString &text)
-{
-    QByteArray b = text.toUtf8();
-    if (b.contains(',') || b.contains('"') || b.contains('\n') || b.contains('\r')) {
-        b.replace("\"", "\"\"");
-        b = '"' + b + '"';
-    }
-    return b;
-}
 } // namespace
 
 DataRecordModel::DataRecordModel(Session &session, Clock *clock, QObject *parent)
@@ -50,13 +41,6 @@ DataRecordModel::DataRecordModel(Session &session, Clock *clock, QObject *parent
     m_session.replyRoutes().add(codes::Status, this);
 }
 
-DataRecordModel::~DataRecordModel()
-{
-    ReplyRoutes &routes = m_session.replyRoutes();
-    routes.remove(this);
-    routes.remove(&m_queryFlow);
-    routes.remove(&m_downloadFlow);
-}
 
 void DataRecordModel::setReplyFlow(Flow flow)
 {
@@ -92,6 +76,20 @@ void DataRecordModel::takeReply(int, const QByteArray &text)
     // The live row of "Status" while the query is the page's flow.
     if (m_flow == Flow::Query)
         showLiveRow(text);
+}
+
+DataRecordModel::~DataRecordModel()
+{
+    ReplyRoutes &routes = m_session.replyRoutes();
+    routes.remove(this);
+    routes.remove(&m_queryFlow);
+    routes.remove(&m_downloadFlow);
+    // The window goes in the middle of a download: what came is kept.
+    if (m_active) {
+        Outcome outcome = Outcome::Cancelled;
+        QString text;
+        finishFile(outcome, text);
+    }
 }
 
 QDateTime DataRecordModel::now() const
@@ -365,22 +363,7 @@ QByteArray DataRecordModel::csv() const
 
 bool DataRecordModel::exportCsv(const QString &path, QString *error) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        *error = f.errorString();
-        return false;
-    }
-    const QByteArray data = csv();
-    if (f.write(data) != data.size()) {
-        *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeFileDurably(path, csv(), error);
 }
 
 // WM_USER+15: "Clear"
@@ -456,7 +439,7 @@ bool DataRecordModel::startDownload(const QString &path)
     m_total = 0;
     m_saved = 0;
     m_ignored = 0;
-    m_fileSize = 0;
+    m_file = std::make_unique<DurableWriter>(path);
     m_cursor = m_rangeStart;
     m_outcome = Outcome::None;
     m_active = true;
@@ -473,54 +456,53 @@ bool DataRecordModel::startDownload(const QString &path)
 
 bool DataRecordModel::appendLine(const QByteArray &line, QString *error)
 {
-    if (m_replies <= 1 || m_fileSize == 0) {
-        // The first line creates the file (or replaces what it held).
-        QSaveFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(line) != line.size()) {
-            *error = f.errorString();
-            f.cancelWriting();
-            return false;
-        }
-        if (!f.commit()) {
-            *error = f.errorString();
-            return false;
-        }
-        m_fileSize = line.size();
-        return true;
-    }
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadWrite)) {
-        *error = f.errorString();
+    // The first line makes the temporary file; a line that cannot be written
+    // whole leaves nothing of itself behind.
+    if ((!m_file->isOpen() && !m_file->open()) || !m_file->write(line)) {
+        *error = m_file->error();
         return false;
     }
-    // Whatever a failed write left after the last whole line goes.
-    if (f.size() != m_fileSize && !f.resize(m_fileSize)) {
-        *error = f.errorString();
-        return false;
-    }
-    if (!f.seek(m_fileSize) || f.write(line) != line.size() || !f.flush()) {
-        *error = f.errorString();
-        f.resize(m_fileSize);
-        return false;
-    }
-    m_fileSize += line.size();
     return true;
+}
+
+void DataRecordModel::finishFile(Outcome &outcome, QString &text)
+{
+    std::unique_ptr<DurableWriter> file = std::move(m_file);
+    if (m_saved > 0 && file && file->isOpen()) {
+        if (file->commit())
+            return;
+        outcome = Outcome::WriteFailed;
+        text = QStringLiteral("Cannot write the download file %1: %2\nThe %3 records received could not be saved; the "
+                              "file was left as it was.")
+                   .arg(m_path, file->error())
+                   .arg(m_saved);
+        return;
+    }
+    if (file)
+        file->discard();
+    if (text.isEmpty())
+        return;
+    text += QLatin1Char('\n');
+    text += QFileInfo::exists(m_path) ? QStringLiteral("No record was saved: %1 was left as it was.").arg(m_path)
+                                      : QStringLiteral("No record was saved: %1 was not written.").arg(m_path);
 }
 
 void DataRecordModel::endDownload(Outcome outcome, const QString &message, bool closeWindow)
 {
+    QString text = message;
+    finishFile(outcome, text);
     m_active = false;
     m_awaiting = false;
     m_outcome = outcome;
     if (closeWindow)
         emit progressWindowClosed();
     emit downloadEnded(outcome);
-    if (message.isEmpty())
+    if (text.isEmpty())
         return;
     if (outcome == Outcome::WriteFailed)
-        showError(message);
+        showError(text);
     else
-        showMessage(message);
+        showMessage(text);
 }
 
 namespace {
@@ -576,12 +558,12 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
         return;
     const int step = intervalSeconds(code);
     if (step == 0) {
-        endDownload(Outcome::UnknownInterval,
-                    QStringLiteral("The logger sent history data with the unknown logging interval code %1: the "
-                                   "download stopped. %2 records are saved in %3.")
-                        .arg(code)
-                        .arg(m_saved)
-                        .arg(m_path));
+        QString text =
+            QStringLiteral("The logger sent history data with the unknown logging interval code %1: the download stopped.")
+                .arg(code);
+        if (m_saved > 0)
+            text += QStringLiteral(" %1 records are saved in %2.").arg(m_saved).arg(m_path);
+        endDownload(Outcome::UnknownInterval, text);
         return;
     }
     int records = 0;
@@ -598,11 +580,10 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
     if (m_cursor <= limit && m_active) {
         QString error;
         if (!appendLine(QByteArray::number(m_replies) + ':' + reply + "\r\n", &error)) {
-            endDownload(Outcome::WriteFailed,
-                        QStringLiteral("Cannot write the download file %1: %2\nThe download stopped; %3 records "
-                                       "received before are kept in it.")
-                            .arg(m_path, error)
-                            .arg(m_saved));
+            QString text = QStringLiteral("Cannot write the download file %1: %2\nThe download stopped.").arg(m_path, error);
+            if (m_saved > 0)
+                text += QStringLiteral(" The %1 records received before are kept in it.").arg(m_saved);
+            endDownload(Outcome::WriteFailed, text);
             return;
         }
         m_saved += records;
@@ -638,25 +619,25 @@ void DataRecordModel::cancelDownload()
     if (!m_active)
         return;
     // The file keeps every whole line received so far and nothing after it.
-    QFile f(m_path);
-    if (m_fileSize == 0) {
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.close();
-    } else if (f.exists() && f.size() != m_fileSize) {
-        f.resize(m_fileSize);
-    }
-    endDownload(Outcome::Cancelled,
-                QStringLiteral("DownLoad Cancel Success!\n%1 records saved in %2").arg(m_saved).arg(m_path));
+    endDownload(Outcome::Cancelled, m_saved > 0 ? QStringLiteral("DownLoad Cancel Success!\n%1 records saved in %2")
+                                                      .arg(m_saved)
+                                                      .arg(m_path)
+                                                : QStringLiteral("DownLoad Cancel Success!"));
 }
 
 void DataRecordModel::progressClosed()
 {
     if (!m_active)
         return;
+    Outcome outcome = Outcome::Cancelled;
+    QString text;
+    finishFile(outcome, text);
     m_active = false;
     m_awaiting = false;
-    m_outcome = Outcome::Cancelled;
+    m_outcome = outcome;
     emit downloadEnded(m_outcome);
+    if (!text.isEmpty())
+        showError(text);
 }
 
 void DataRecordModel::exchangeFinished(int commandCode, int resultCode)

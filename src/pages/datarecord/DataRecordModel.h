@@ -17,10 +17,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kaspen {
 
 class Session;
 class Clock;
+class DurableWriter;
 
 class DataRecordModel : public QObject, public ReplyHandler {
     Q_OBJECT
@@ -67,7 +70,9 @@ public:
     QString cell(int row, int column) const;
     // Tab-separated: a header line of the column titles, then one line per row.
     QByteArray table() const;
-    // CSV (RFC 4180, UTF-8): the columns as shown, Date and Time in ISO 8601.
+    // CSV (RFC 4180, UTF-8): the columns as shown, Date and Time in ISO 8601;
+    // a logger's text that a spreadsheet would take for a formula is written
+    // as text (see base/CsvField.h).
     QByteArray csv() const;
     // Writes csv() crash-safe; false with the reason in *error.
     bool exportCsv(const QString &path, QString *error) const;
@@ -90,6 +95,9 @@ public:
     void abandonDownload();
     // "Retrieve", second half: the file was chosen; the first request goes out
     // and the progress window opens. False when the request could not be sent.
+    // The lines go to a temporary file beside path, which replaces path when
+    // the download ends with at least one record received: a download that
+    // receives nothing leaves an existing file as it was (and says so).
     bool startDownload(const QString &path);
     void cancelDownload();   // WM_USER+24: Cancel in the progress window
     void progressClosed();   // WM_USER+23: the progress window is being closed
@@ -170,6 +178,11 @@ private:
     // "Download completed!", with what was set aside when anything was.
     QString completedText() const;
     bool appendLine(const QByteArray &line, QString *error);
+    // Makes the lines received the file when they hold a record, else drops
+    // them and adds to the closing text that the file was left as it was. A
+    // file that cannot be replaced turns the outcome into WriteFailed and
+    // the text into the reason.
+    void finishFile(Outcome &outcome, QString &text);
 
     Session &m_session;
     Clock *m_clock;
@@ -198,8 +211,8 @@ private:
     int m_total = 0;
     int m_saved = 0;          // records in lines that are in the file
     int m_ignored = 0;        // replies set aside (notThisRequest)
-    qint64 m_fileSize = 0;    // bytes of whole lines in the file
     QString m_path;
+    std::unique_ptr<DurableWriter> m_file; // the lines so far, beside m_path
 };
 
 } // namespace kaspen
