@@ -2,6 +2,7 @@
 
 #include "records/PhoneBook.h"
 #include "support/RecordingSink.h"
+#include "support/QueuedCalls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,6 +25,7 @@ void leave(QLineEdit *e)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(e, &out);
+    test::runQueuedCalls();
 }
 
 void type(QLineEdit *e, const QString &text)
@@ -31,6 +33,7 @@ void type(QLineEdit *e, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(e, &press);
+        test::runQueuedCalls();
     }
 }
 

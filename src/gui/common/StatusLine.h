@@ -5,11 +5,12 @@
 
 #include <QStatusBar>
 
-class QLabel;
 
 namespace kaspen {
 class MainModel;
 namespace ui {
+
+class StatusText;
 
 class StatusLine : public QStatusBar {
     Q_OBJECT
@@ -31,11 +32,11 @@ private:
     void resultShown(const QString &status);
 
     MainModel &m_model;
-    QLabel *m_link;
-    QLabel *m_place;
-    QLabel *m_logger;
-    QLabel *m_result;
-    QLabel *m_run;
+    StatusText *m_link;
+    StatusText *m_place;
+    StatusText *m_logger;
+    StatusText *m_result;
+    StatusText *m_run;
 };
 
 } // namespace ui

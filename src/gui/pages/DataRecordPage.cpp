@@ -1,6 +1,5 @@
 #include "gui/pages/DataRecordPage.h"
 #include "gui/pages/DataRecordChart.h"
-#include "gui/common/ConnectionList.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "base/Clock.h"
 #include "base/MessageSink.h"
@@ -169,8 +168,7 @@ void DataRecordPage::build()
     m_date = datePicker(queryGroup);
     m_hour = numberList(0, 23, queryGroup);
     m_minute = numberList(0, 59, queryGroup);
-    auto *count = new ui::ConnectionList(queryGroup);
-    m_count = count;
+    m_count = new QComboBox(queryGroup);
     m_query = button(QStringLiteral("Query"), queryGroup);
     qg->addWidget(label(QStringLiteral("Date:"), m_date, queryGroup), 0, 0);
     qg->addWidget(m_date, 0, 1);
@@ -187,8 +185,7 @@ void DataRecordPage::build()
     auto *dg = new QGridLayout(downloadGroup);
     m_start = datePicker(downloadGroup);
     m_end = datePicker(downloadGroup);
-    auto *perRequest = new ui::ConnectionList(downloadGroup);
-    m_perRequest = perRequest;
+    m_perRequest = new QComboBox(downloadGroup);
     m_retrieve = button(QStringLiteral("Retrieve"), downloadGroup);
     m_path = new QLineEdit(downloadGroup);
     m_path->setReadOnly(true);
@@ -222,8 +219,7 @@ void DataRecordPage::build()
     m_views->addTab(m_chart, QStringLiteral("Chart"));
     outer->addWidget(m_views, 1);
 
-    refillCount();
-    refillPerRequest();
+    refillChoices();
     m_perRequest->setCurrentIndex(0);
 
     // Drop lists and pickers act on their current value.
@@ -240,8 +236,6 @@ void DataRecordPage::build()
     connect(m_perRequest, &QComboBox::currentTextChanged, this, [this](const QString &t) {
         m_model->setPerRequest(std::max(1, t.toInt()));
     });
-    connect(count, &ui::ConnectionList::aboutToOpen, this, &DataRecordPage::refillCount);
-    connect(perRequest, &ui::ConnectionList::aboutToOpen, this, &DataRecordPage::refillPerRequest);
     connect(m_query, &QPushButton::clicked, m_model, &DataRecordModel::query);
     connect(m_retrieve, &QPushButton::clicked, this, &DataRecordPage::retrieve);
     connect(m_export, &QPushButton::clicked, this, &DataRecordPage::exportCsv);
@@ -249,6 +243,12 @@ void DataRecordPage::build()
     m_model->setStartDate(m_start->date());
     m_model->setEndDate(m_end->date());
     rebuildList();
+}
+
+void DataRecordPage::refillChoices()
+{
+    refillCount();
+    refillPerRequest();
 }
 
 void DataRecordPage::refillCount()

@@ -83,6 +83,9 @@ public:
     QLineEdit *filePath() const { return m_path; }
 
     void retrieve();  // "Retrieve"
+    // Fills "Number of Records:" and "Records per request:" with what the
+    // link allows (the GSM modem one record); called when the link changes.
+    void refillChoices();
     void exportCsv(); // "Export CSV..."
 
 private:
