@@ -182,12 +182,12 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     statusRow->addWidget(m_statusText, 1);
     statusColumn->addLayout(statusRow);
     // Where the last command over the GSM modem has got to.
-    m_smsState = new QLabel(m_content);
-    m_smsState->setAccessibleName(QStringLiteral("SMS state"));
+    auto *smsState = new ui::StatusText(QStringLiteral("SMS state"), m_content);
+    m_smsState = smsState;
     m_smsState->hide();
     statusColumn->addWidget(m_smsState);
-    connect(&m_model, &MainModel::smsStateChanged, this, [this](const QString &line) {
-        m_smsState->setText(line);
+    connect(&m_model, &MainModel::smsStateChanged, this, [this, smsState](const QString &line) {
+        smsState->showText(line);
         m_smsState->setVisible(m_model.session().link() == LinkGsmModem);
     });
 

@@ -1,5 +1,6 @@
 #include "gui/pages/DataRecordPage.h"
 #include "gui/pages/DataRecordChart.h"
+#include "gui/common/Accessibility.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "base/Clock.h"
 #include "base/MessageSink.h"
@@ -74,9 +75,10 @@ DownloadStatusWindow::DownloadStatusWindow(QWidget *parent) : QDialog(parent)
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(QStringLiteral("Download progress"));
     m_bar->setMinimumWidth(320);
-    m_text = new QLabel(QStringLiteral("0\\0"), this);
+    // Named by what it counts; the count is its text, read out as it grows.
+    m_text = new ui::StatusText(QStringLiteral("Records received"), this);
+    m_text->showText(QStringLiteral("0\\0"));
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setAccessibleName(QStringLiteral("Records received"));
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
     m_note->hide();
@@ -99,7 +101,7 @@ void DownloadStatusWindow::setProgress(int received, int total)
 {
     m_bar->setRange(0, std::max(total, 1));
     m_bar->setValue(std::min(received, std::max(total, 1)));
-    m_text->setText(QStringLiteral("%1\\%2").arg(received).arg(total));
+    m_text->showText(QStringLiteral("%1\\%2").arg(received).arg(total));
     m_note->hide();
 }
 

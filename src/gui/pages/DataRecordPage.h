@@ -3,6 +3,7 @@
 // DataRecordModel, the result list beside its chart, and the modeless
 // "File Download Status" window of a download.
 
+#include "gui/common/Accessibility.h"
 #include "session/PageMessages.h"
 
 #include <QDialog>
@@ -46,7 +47,7 @@ protected:
 
 private:
     QProgressBar *m_bar;
-    QLabel *m_text;
+    ui::StatusText *m_text;
     QLabel *m_note;
     QPushButton *m_cancel;
 };
