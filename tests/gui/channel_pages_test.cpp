@@ -4,6 +4,7 @@
 #include "gui/MainWindow.h"
 #include "gui/pages/AnalogChannelPage.h"
 #include "gui/pages/DigitalChannelPage.h"
+#include "gui/common/Accessibility.h"
 #include "pages/channels/AnalogChannelModel.h"
 #include "pages/channels/DigitalChannelModel.h"
 #include "support/PageFixture.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -195,6 +197,35 @@ TEST(ChannelPagesGui, WidgetsFollowTheirModels)
     named<QPushButton>(&d, QStringLiteral("Set Pulse Input_02"))->click();
     EXPECT_EQ(f.lastWritten(), "222222#LP2:00000042#");
     EXPECT_FALSE(named<QLineEdit>(&d, QStringLiteral("Pulse Input_04"))->isVisibleTo(&d));
+}
+
+// The in-place list of an "Operation Mode" cell holds its entries from the
+// moment it opens, and a screen reader's press on an entry sets the mode as
+// a click does.
+TEST(ChannelPagesGui, AnInPlaceEntryChosenThroughTheAccessibilityInterface)
+{
+    ui::installAccessibility();
+    PageFixture f(ModelOrvelA);
+    AnalogChannelPage a(f.session);
+    DigitalChannelPage d(f.session);
+    feed(a, d, f.session);
+    d.show();
+    d.editMode(3);
+    auto *editor = d.table()->findChild<QComboBox *>();
+    ASSERT_NE(editor, nullptr);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(editor)->child(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), editor->count());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), "Operation Mode");
+    QAccessibleInterface *entry = nullptr;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->text(QAccessible::Name) == "Change State Triggered Alarm")
+            entry = list->child(i);
+    ASSERT_NE(entry, nullptr);
+    entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    test::runQueuedCalls();
+    EXPECT_EQ(d.model().mode(3), "Change State Triggered Alarm");
+    EXPECT_EQ(d.table()->item(3, 2)->text(), "Change State Triggered Alarm");
 }
 
 TEST(ChannelPagesGui, MainWindowShowsAndFeedsBothPages)

@@ -101,6 +101,7 @@ struct ScreenReader : ::testing::Test {
     test::RecordingSink sink;
     void SetUp() override
     {
+        ui::installAccessibility(); // as the program's start does
         test::emptyPhoneBook(dir.path());
         PhoneBook book;
         book.AddGsmEntry("000001", "0111111111", "111111", "222222");

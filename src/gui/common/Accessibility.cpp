@@ -387,6 +387,21 @@ QAccessibleInterface *factory(const QString &, QObject *object)
     return nullptr;
 }
 
+// The status texts announce a change as a text update, which screen readers
+// on the Linux desktop read, and as a value change, which the other
+// platforms' bridges read. The Linux bridge warns about the value change of
+// an object without a number: that one warning is left out.
+QtMessageHandler g_nextHandler = nullptr;
+
+void quietValueWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && context.category && qstrcmp(context.category, "qt.accessibility.atspi") == 0
+        && message.startsWith(QLatin1String("ValueChanged event and no ValueInterface")))
+        return;
+    if (g_nextHandler)
+        g_nextHandler(type, context, message);
+}
+
 } // namespace
 
 void installAccessibility()
@@ -396,6 +411,7 @@ void installAccessibility()
         return;
     installed = true;
     QAccessible::installFactory(factory);
+    g_nextHandler = qInstallMessageHandler(quietValueWarning);
 }
 
 void chooseEntry(QComboBox *list, int row)

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "gui/common/Accessibility.h"
+#include "session/EthernetModules.h"
 #include "session/MainModel.h"
 
 #include <QLabel>
@@ -45,6 +46,10 @@ StatusLine::StatusLine(MainModel &model, QWidget *parent) : QStatusBar(parent), 
     connect(&m_model, &MainModel::deviceVerified, this, &StatusLine::refresh);
     connect(&m_model, &MainModel::exchangeFinished, this,
             [this](int, int, const QString &status) { resultShown(status); });
+    // Auto Scan and the module operations end with a result of their own.
+    EthernetModules &modules = m_model.ethernetModules();
+    connect(&modules, &EthernetModules::operationFinished, this,
+            [this, &modules](int) { resultShown(modules.statusText()); });
     refresh();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The status bar at the foot of the main window: the link, the port or the
-// module's address, the logger, the last result with its time, and the
-// progress of a batch or Init run. It follows the status area.
+// module's address, the logger, the last result with its time (of a command
+// or a module operation), and the progress of a batch or Init run. It
+// follows the status area.
 
 #include <QStatusBar>
 
