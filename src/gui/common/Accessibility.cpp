@@ -78,16 +78,17 @@ QRect entryRect(const QComboBox *c, int row)
 class EntryListAccessible;
 
 // One entry of a combo box's list. It reads its text live; a row the list
-// no longer has is invalid until the list grows again.
+// no longer has is invalid until the list grows again. Entries and lists know
+// each other by their ids: the cache may delete them in any order.
 class EntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    EntryAccessible(QComboBox *combo, QAccessibleInterface *list, int row) : m_combo(combo), m_list(list), m_row(row) {}
+    EntryAccessible(QComboBox *combo, QAccessible::Id list, int row) : m_combo(combo), m_list(list), m_row(row) {}
 
     bool isValid() const override { return m_combo && m_row < m_combo->count(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_combo ? m_combo->window()->windowHandle() : nullptr; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return m_list; }
+    QAccessibleInterface *parent() const override { return QAccessible::accessibleInterface(m_list); }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
@@ -136,18 +137,18 @@ public:
 
 private:
     QPointer<QComboBox> m_combo;
-    QAccessibleInterface *m_list;
+    QAccessible::Id m_list;
     int m_row;
 };
 
 // The list of a combo box's entries, there whether or not the pop-up is open.
 class EntryListAccessible : public QAccessibleInterface {
 public:
-    EntryListAccessible(QComboBox *combo, QAccessibleInterface *box) : m_combo(combo), m_box(box) {}
+    EntryListAccessible(QComboBox *combo, QAccessible::Id box) : m_combo(combo), m_box(box) {}
     ~EntryListAccessible()
     {
-        for (QAccessibleInterface *e : m_entries)
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(e));
+        for (QAccessible::Id e : m_entries)
+            QAccessible::deleteAccessibleInterface(e);
     }
 
     bool isValid() const override { return !m_combo.isNull(); }
@@ -160,27 +161,31 @@ public:
                 return e;
         return nullptr;
     }
-    QAccessibleInterface *parent() const override { return m_box; }
+    QAccessibleInterface *parent() const override { return QAccessible::accessibleInterface(m_box); }
     QAccessibleInterface *child(int index) const override
     {
         if (!m_combo || index < 0 || index >= m_combo->count())
             return nullptr;
-        while (int(m_entries.size()) <= index) {
-            auto *e = new EntryAccessible(m_combo, const_cast<EntryListAccessible *>(this), int(m_entries.size()));
-            QAccessible::registerAccessibleInterface(e);
-            m_entries.push_back(e);
-        }
-        return m_entries[size_t(index)];
+        if (m_entries.empty())
+            m_self = QAccessible::uniqueId(const_cast<EntryListAccessible *>(this));
+        while (int(m_entries.size()) <= index)
+            m_entries.push_back(
+                QAccessible::registerAccessibleInterface(new EntryAccessible(m_combo, m_self, int(m_entries.size()))));
+        return QAccessible::accessibleInterface(m_entries[size_t(index)]);
     }
     int childCount() const override { return m_combo ? m_combo->count() : 0; }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
         for (size_t i = 0; i < m_entries.size() && int(i) < childCount(); ++i)
-            if (m_entries[i] == child)
+            if (QAccessible::accessibleInterface(m_entries[i]) == child)
                 return int(i);
         return -1;
     }
-    QString text(QAccessible::Text t) const override { return m_box && t == QAccessible::Name ? m_box->text(t) : QString(); }
+    QString text(QAccessible::Text t) const override
+    {
+        QAccessibleInterface *box = parent();
+        return box && t == QAccessible::Name ? box->text(t) : QString();
+    }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
@@ -205,8 +210,9 @@ public:
 
 private:
     QPointer<QComboBox> m_combo;
-    QAccessibleInterface *m_box;
-    mutable std::vector<QAccessibleInterface *> m_entries;
+    QAccessible::Id m_box;
+    mutable QAccessible::Id m_self = 0;
+    mutable std::vector<QAccessible::Id> m_entries;
 };
 
 // A combo box named by its label. Qt's own interface takes the current entry
@@ -298,7 +304,7 @@ public:
     QAccessibleInterface *entries() const
     {
         if (!m_listId) {
-            auto *self = const_cast<ChoiceAccessible *>(this);
+            const QAccessible::Id self = QAccessible::uniqueId(const_cast<ChoiceAccessible *>(this));
             m_listId = QAccessible::registerAccessibleInterface(new EntryListAccessible(combo(), self));
         }
         return QAccessible::accessibleInterface(m_listId);
