@@ -108,15 +108,6 @@ struct ScreenReader : ::testing::Test {
         book.AddGsmEntry("000002", "0222222222", "333333", "444444");
     }
     void TearDown() override { test::emptyPhoneBook(dir.path()); }
-    static test::FakeLine *openFakeLine(MainWindow &w)
-    {
-        auto line = std::make_unique<test::FakeLine>();
-        test::FakeLine *raw = line.get();
-        line->open();
-        w.session().setSerialLine(std::move(line));
-        w.session().serialRecord().link = w.session().link();
-        return raw;
-    }
 };
 
 } // namespace
@@ -144,7 +135,7 @@ TEST_F(ScreenReader, TheConnectionListHoldsTheBookAndAnEntrysActionChoosesIt)
     EXPECT_EQ(entries(list), ids());
     EXPECT_TRUE(entries(list).contains("000003"));
 
-    test::FakeLine *line = openFakeLine(w);
+    test::FakeLine *line = test::openFakeSerialLine(w.session());
     pressEntry(list, "000002");
     EXPECT_EQ(list->currentText(), "000002");
     EXPECT_EQ(textOf(list), "000002");

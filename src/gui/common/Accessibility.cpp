@@ -58,6 +58,21 @@ public:
     }
 };
 
+// A widget whose accessible text is what it shows.
+class ShownTextWidget : public QAccessibleWidget, public ShownText {
+public:
+    ShownTextWidget(QWidget *w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+    QWidget *textWidget() const override { return widget(); }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    using ShownText::text;
+    QString text(QAccessible::Text t) const override { return QAccessibleWidget::text(t); }
+};
+
 bool popupOpen(const QComboBox *c)
 {
     return c->view() && c->view()->isVisible();
@@ -219,9 +234,9 @@ private:
 // as the name on some platforms, so "15 Minute" was heard instead of "Data
 // Logging Interval"; here the entry is the value and the text, and the
 // entries are children at all times.
-class ChoiceAccessible : public QAccessibleWidget, public ShownText {
+class ChoiceAccessible : public ShownTextWidget {
 public:
-    explicit ChoiceAccessible(QComboBox *c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
+    explicit ChoiceAccessible(QComboBox *c) : ShownTextWidget(c, QAccessible::ComboBox) {}
     ~ChoiceAccessible() override
     {
         if (m_listId)
@@ -230,14 +245,7 @@ public:
     QComboBox *combo() const { return static_cast<QComboBox *>(object()); }
 
     QString shown() const override { return combo()->currentText(); }
-    QWidget *textWidget() const override { return combo(); }
 
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
@@ -352,19 +360,12 @@ private:
     QString m_text;
 };
 
-class StatusTextAccessible : public QAccessibleWidget, public ShownText {
+class StatusTextAccessible : public ShownTextWidget {
 public:
-    explicit StatusTextAccessible(StatusText *l) : QAccessibleWidget(l, QAccessible::StaticText) {}
+    explicit StatusTextAccessible(StatusText *l) : ShownTextWidget(l, QAccessible::StaticText) {}
     QLabel *label() const { return static_cast<QLabel *>(object()); }
     QString shown() const override { return label()->text(); }
-    QWidget *textWidget() const override { return label(); }
 
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
