@@ -54,6 +54,22 @@ void err(const QString &text)
     std::fflush(stderr);
 }
 
+} // namespace
+
+int usageError(const QString &what)
+{
+    // What was wrong and where to look; the whole usage would bury the line.
+    err(QStringLiteral("kaspen-cli: %1\nTry 'kaspen-cli --help'.").arg(what));
+    return ExitUsage;
+}
+
+namespace {
+
+// Every command word kaspen-cli knows.
+const QStringList kCommands = {"phonebook", "scan",     "module", "status", "version", "reset",
+                               "modem-test", "modem-version", "read", "query", "download", "backup",
+                               "apply",     "diff",     "message"};
+
 // Message boxes become lines on standard error; questions are answered No.
 class CliSink : public MessageSink {
 public:
@@ -293,8 +309,7 @@ int queryCommand(PageSet &pages, const Options &o)
     bool ok = true;
     const int count = o.values.contains(QStringLiteral("count")) ? o.values.value(QStringLiteral("count")).toInt(&ok) : 1;
     if (!at.isValid() || !ok || count < 1 || count > DataRecordModel::MaxCount) {
-        err(QStringLiteral("query needs --at \"YYYY-MM-DD hh:mm\" and --count 1 to 99\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("query needs --at \"YYYY-MM-DD hh:mm\" and --count 1 to 99"));
     }
     page.setQueryDate(at.date());
     page.setHour(at.time().hour());
@@ -333,12 +348,10 @@ int downloadCommand(PageSet &pages, const Options &o)
     const int perRequest =
         o.values.contains(QStringLiteral("per-request")) ? o.values.value(QStringLiteral("per-request")).toInt(&ok) : 1;
     if (!from.isValid() || !to.isValid() || path.isEmpty() || !ok || perRequest < 1 || perRequest > DataRecordModel::MaxCount) {
-        err(QStringLiteral("download needs --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request 1 to 99]\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("download needs --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request 1 to 99]"));
     }
     if (perRequest > page.maxPerRequest()) {
-        err(QStringLiteral("only 1 record per request on the GSM modem link"));
-        return ExitUsage;
+        return usageError(QStringLiteral("only 1 record per request on the GSM modem link"));
     }
     page.setStartDate(from);
     page.setEndDate(to);
@@ -418,18 +431,15 @@ int deviceCommand(const Options &o, CliSink &sink)
 {
     const bool ethernet = o.link == QLatin1String("ethernet");
     if (o.link != QLatin1String("rs232") && o.link != QLatin1String("gsm") && !ethernet) {
-        err(QStringLiteral("--link must be rs232, gsm or ethernet\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--link must be rs232, gsm or ethernet"));
     }
     if ((o.port.isEmpty() && !ethernet) || o.device.isEmpty() || o.rest.isEmpty()) {
-        err(QStringLiteral("--port (not on ethernet), --device and a command are needed\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--port (not on ethernet), --device and a command are needed"));
     }
     // The ID as the phone book pads it: "1" is "000001".
     const QByteArray id = PhoneBookModel::padConnectionNo(o.device.toLocal8Bit());
     if (!isSixDigits(id)) {
-        err(QStringLiteral("--device must be a Connection No of up to six digits, not \"%1\"\n").arg(o.device) + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--device must be a Connection No of up to six digits, not \"%1\"").arg(o.device));
     }
     const QString command = o.rest.value(0);
     const bool recordCommand = command == QLatin1String("query") || command == QLatin1String("download");
@@ -439,14 +449,12 @@ int deviceCommand(const Options &o, CliSink &sink)
     if (command == QLatin1String("backup")) {
         batchPath = o.values.value(QStringLiteral("out"));
         if (batchPath.isEmpty()) {
-            err(QStringLiteral("backup needs --out FILE.cfg\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("backup needs --out FILE.cfg"));
         }
     } else if (command == QLatin1String("apply") || command == QLatin1String("diff")) {
         batchPath = o.rest.value(1);
         if (batchPath.isEmpty()) {
-            err(QStringLiteral("%1 needs a FILE.cfg\n").arg(command) + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("%1 needs a FILE.cfg").arg(command));
         }
     }
     // message read NN | message set NN --text TEXT | message set NN --off
@@ -461,18 +469,15 @@ int deviceCommand(const Options &o, CliSink &sink)
         const bool digits = !number.isEmpty() && number.size() <= 2
             && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
         if (verb != QLatin1String("read") && verb != QLatin1String("set")) {
-            err(QStringLiteral("message needs read or set\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message needs read or set"));
         }
         if (!ok || !digits || slot < 0 || slot > 51) {
-            err(QStringLiteral("message %1 needs a slot number 00 to 51\n").arg(verb) + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message %1 needs a slot number 00 to 51").arg(verb));
         }
         messageSet = verb == QLatin1String("set");
         const bool text = o.values.contains(QStringLiteral("text"));
         if (messageSet ? o.off == text : (o.off || text)) {
-            err(QStringLiteral("message set needs either --text TEXT or --off; message read takes neither\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message set needs either --text TEXT or --off; message read takes neither"));
         }
     }
 
@@ -493,13 +498,11 @@ int deviceCommand(const Options &o, CliSink &sink)
         const QString block = o.rest.value(1);
         const int n = block.size() == 1 ? block.toInt() : 0;
         if (n < 1 || n > 3) {
-            err(QStringLiteral("read needs 1, 2 or 3\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("read needs 1, 2 or 3"));
         }
         action = [n](MainModel &m) { m.readBlock(n); };
     } else {
-        err(QStringLiteral("unknown command %1\n").arg(command) + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
     }
 
     const int modelCode =
@@ -617,8 +620,7 @@ int phonebookCommand(const Options &o)
         return 0;
     }
     if (verb != QLatin1String("add") && verb != QLatin1String("edit") && verb != QLatin1String("delete")) {
-        err(QStringLiteral("phonebook needs list, add, edit or delete\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("phonebook needs list, add, edit or delete"));
     }
     // The Connection No as the Phone Book page pads it: "12" becomes "000012".
     const QByteArray id = PhoneBookModel::padConnectionNo(o.values.value(QStringLiteral("id")).toLocal8Bit());
@@ -715,10 +717,10 @@ QString usage()
         "zeros as the Phone Book page pads it (1 is 000001). Unknown options, values\n"
         "and extra words are usage errors.\n"
         "\n"
-        "On RS232 and Ethernet the logger that answers is the one on the line: when it\n"
-        "is another than --device the command stops (exit 64) unless\n"
-        "--accept-other-station goes on with it. Over the GSM modem a record of another\n"
-        "station is shown and never taken as the answer.\n"
+        "On RS232 the logger that answers is the one on the line: when it is another\n"
+        "than --device the command stops (exit 64) unless --accept-other-station goes\n"
+        "on with it. Over the GSM modem a record of another station is shown and never\n"
+        "taken as the answer.\n"
         "\n"
         "Exit codes: 0 success, 1 refused by the logger, 2 time-out, 3 password error,\n"
         "5 data error, 64 refused before sending (the message is printed; also when\n"
@@ -762,14 +764,12 @@ int run(const QStringList &arguments)
         out(usage().toLocal8Bit());
         return 0;
     }
-    if (!o.error.isEmpty()) {
-        err(o.error + QLatin1Char('\n') + usage());
-        return ExitUsage;
-    }
-    if (o.rest.isEmpty()) {
-        err(QStringLiteral("a command is needed\n") + usage());
-        return ExitUsage;
-    }
+    if (!o.error.isEmpty())
+        return usageError(o.error);
+    if (o.rest.isEmpty())
+        return usageError(QStringLiteral("a command is needed"));
+    if (!kCommands.contains(o.rest.value(0)))
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(o.rest.value(0)));
     if (!o.dataDir.isEmpty()) {
         if (!prepareDataDir(o.dataDir))
             return ExitRefused;

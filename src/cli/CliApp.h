@@ -15,5 +15,8 @@ inline constexpr int ExitInterrupted = 130;     // 128 + SIGINT; 143 for SIGTERM
 
 int run(const QStringList &arguments);
 QString usage();
+// A usage error: one line saying what was wrong, one naming --help, on
+// standard error; returns ExitUsage.
+int usageError(const QString &what);
 
 } // namespace kaspen::cli

@@ -107,14 +107,12 @@ int moduleCommand(const QStringList &rest, const Printer &out)
     const bool checking = verb == QLatin1String("check");
     if ((verb != QLatin1String("show") && verb != QLatin1String("set") && !checking) || id.isEmpty()
         || (verb == QLatin1String("set") && rest.size() != 5) || (checking && rest.size() != 4)) {
-        showError(QStringLiteral("module needs show CONNECTID, check CONNECTID device|local|servers or set CONNECTID KEY "
-                                 "VALUE"));
-        return ExitUsage;
+        return usageError(QStringLiteral("module needs show CONNECTID, check CONNECTID device|local|servers or set "
+                                          "CONNECTID KEY VALUE"));
     }
     const int checkOperation = checking ? checkOperationOf(rest.value(3)) : 0;
     if (checking && !checkOperation) {
-        showError(QStringLiteral("module check takes device, local or servers, not \"%1\"").arg(rest.value(3)));
-        return ExitUsage;
+        return usageError(QStringLiteral("module check takes device, local or servers, not \"%1\"").arg(rest.value(3)));
     }
     const EthernetSettingModel::SetOperation *op = nullptr;
     if (verb == QLatin1String("set")) {
@@ -123,8 +121,7 @@ int moduleCommand(const QStringList &rest, const Printer &out)
             QStringList keys;
             for (const auto &o : EthernetSettingModel::setOperations())
                 keys << QString::fromLatin1(o.key);
-            showError(QStringLiteral("module set takes one of the keys %1").arg(keys.join(QLatin1String(", "))));
-            return ExitUsage;
+            return usageError(QStringLiteral("module set takes one of the keys %1").arg(keys.join(QLatin1String(", "))));
         }
     }
     MainModel model(ModelOrvelB);
@@ -186,8 +183,7 @@ int ethernetPhonebookCommand(const QString &verb, const QMap<QString, QString> &
         return 0;
     }
     if (verb != QLatin1String("add") && verb != QLatin1String("edit") && verb != QLatin1String("delete")) {
-        showError(QStringLiteral("phonebook --ethernet needs list, add, edit or delete"));
-        return ExitUsage;
+        return usageError(QStringLiteral("phonebook --ethernet needs list, add, edit or delete"));
     }
     const QByteArray id = PhoneBookModel::padConnectionNo(values.value(QStringLiteral("id")).toLocal8Bit());
     const QByteArray phone = values.value(QStringLiteral("phone")).toLocal8Bit();

@@ -23,6 +23,8 @@
 #include "session/LogPanes.h"
 #include "gui/common/ConnectionList.h"
 #include "gui/common/Pictures.h"
+#include "gui/common/QueuedMessages.h"
+#include "records/PhoneBook.h"
 #include "gui/common/Accessibility.h"
 #include "gui/common/Preferences.h"
 #include "gui/common/StatusLine.h"
@@ -69,11 +71,9 @@ const char *const kSheetTabs[] = {
 
 QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(parent);
     b->setObjectName(name);
-    QString accessible = text;
-    accessible.replace(QLatin1String("&&"), QLatin1String("&"));
-    b->setAccessibleName(accessible.trimmed());
+    ui::setCaption(b, text);
     b->setAutoDefault(false);
     return b;
 }
@@ -176,12 +176,12 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     statusRow->addWidget(m_statusText, 1);
     statusColumn->addLayout(statusRow);
     // Where the last command over the GSM modem has got to.
-    m_smsState = new QLabel(m_content);
-    m_smsState->setAccessibleName(QStringLiteral("SMS state"));
+    auto *smsState = new ui::StatusText(QStringLiteral("SMS state"), m_content);
+    m_smsState = smsState;
     m_smsState->hide();
     statusColumn->addWidget(m_smsState);
-    connect(&m_model, &MainModel::smsStateChanged, this, [this](const QString &line) {
-        m_smsState->setText(line);
+    connect(&m_model, &MainModel::smsStateChanged, this, [this, smsState](const QString &line) {
+        smsState->showText(line);
         m_smsState->setVisible(m_model.session().link() == LinkGsmModem);
     });
 
@@ -210,6 +210,8 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     outer->addWidget(m_statusLine);
 
     // Model wiring
+    // The Data Record page's lists hold what the link allows.
+    connect(&m_model, &MainModel::linkChanged, m_dataRecordPage, &DataRecordPage::refillChoices);
     connect(&m_model, &MainModel::showSheetPage, this, &MainWindow::showSheetPage);
     connect(&m_model, &MainModel::settingsSheetEnabled, m_sheet, &QWidget::setEnabled);
     connect(&m_model, &MainModel::serialStateChanged, this, &MainWindow::onSerialStateChanged);
@@ -255,13 +257,13 @@ void MainWindow::buildConnectionGroup(QWidget *group)
     // A radio acts on its checked state, however it came (mouse, keyboard, a
     // screen reader's toggle action, setChecked). A click on the radio that
     // is already checked chooses its link again, as a click always did.
-    connect(m_linkGroup, &QButtonGroup::idToggled, this, [this](int link, bool checked) {
+    connect(m_linkGroup, &QButtonGroup::idToggled, this, ui::afterReturn([this](int link, bool checked) {
         if (!checked)
             return;
         m_linkToggled = true;
         QTimer::singleShot(0, this, [this] { m_linkToggled = false; });
         onLinkRadio(link);
-    });
+    }));
     connect(m_linkGroup, &QButtonGroup::idClicked, this, [this](int link) {
         if (std::exchange(m_linkToggled, false))
             return; // this click has just checked it
@@ -340,7 +342,7 @@ void MainWindow::buildConnectionGroup(QWidget *group)
     grid->setColumnStretch(1, 1);
 
     connect(m_connect, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
-    connect(m_connectionList, &ui::ConnectionList::aboutToOpen, this, &MainWindow::refillConnectionList);
+    m_connectionList->setSource([this] { return m_model.serialConnectionIds(); }, m_model.session().phoneBook().gsmBookPath());
     connect(m_connectionList, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { m_model.chooseSerialDevice(m_connectionList->itemText(index).toLocal8Bit()); });
 }
@@ -659,7 +661,7 @@ void MainWindow::showLink(int link)
     case LinkRs232:
         m_init->show();
         m_batch->show();
-        m_batch->setText(QStringLiteral("Batch"));
+        ui::setCaption(m_batch, QStringLiteral("Batch"));
         m_modemVersion->hide();
         m_ethernetTabs->hide();
         removeNetworkTab();
@@ -669,7 +671,7 @@ void MainWindow::showLink(int link)
     case LinkGsmModem:
         m_init->hide();
         m_batch->show();
-        m_batch->setText(QStringLiteral("M test"));
+        ui::setCaption(m_batch, QStringLiteral("M test"));
         m_modemVersion->show();
         removeNetworkTab();
         selectTopTab(1);
@@ -690,7 +692,7 @@ void MainWindow::showLink(int link)
         if (!orvelB)
             return;
         m_init->show();
-        m_batch->setText(QStringLiteral("Batch"));
+        ui::setCaption(m_batch, QStringLiteral("Batch"));
         m_modemVersion->hide();
         const bool addTab = !m_model.networkTab();
         m_model.selectLink(LinkEthernet);
@@ -727,8 +729,7 @@ void MainWindow::onConnectClicked()
 
 void MainWindow::onSerialStateChanged(bool open)
 {
-    m_connect->setText(open ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    m_connect->setAccessibleName(m_connect->text());
+    ui::setCaption(m_connect, open ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     m_serialState->setPixmap(ui::stateBitmap(open ? BitmapSuccess : BitmapIdle));
     m_rs232->setEnabled(!open);
     m_gsm->setEnabled(!open);
@@ -737,11 +738,7 @@ void MainWindow::onSerialStateChanged(bool open)
 
 void MainWindow::refillConnectionList()
 {
-    const QString current = m_connectionList->currentText();
-    m_connectionList->clear();
-    for (const QByteArray &id : m_model.serialConnectionIds())
-        m_connectionList->addItem(QString::fromLocal8Bit(id));
-    m_connectionList->setCurrentIndex(m_connectionList->findText(current));
+    m_connectionList->refill();
 }
 
 void MainWindow::refreshStatus()
@@ -749,11 +746,12 @@ void MainWindow::refreshStatus()
     const CommandExchange &x = m_model.exchange();
     m_statusText->showText(x.statusText());
     m_resultPicture->setPixmap(ui::stateBitmap(x.resultPicture()));
+    m_resultPicture->setAccessibleDescription(x.statusText());
     m_progress->setVisible(x.progressVisible());
     m_progress->setValue(qBound(0, x.progressPosition(), 100));
     m_stop->setVisible(x.progressVisible());
     if (!x.stopButtonText().isEmpty())
-        m_stop->setText(x.stopButtonText());
+        ui::setCaption(m_stop, x.stopButtonText());
 }
 
 void MainWindow::refreshPanes()

@@ -127,11 +127,13 @@ bool ReplyDispatcher::setAside(int code, const QByteArray &text)
 QByteArray ReplyDispatcher::chosenLogger() const
 {
     // The logger this session talks to: the one verified (its station ID
-    // follows a confirmed change), else the one chosen from the book.
+    // follows a confirmed change), else the one chosen from the book. The
+    // Ethernet book is keyed by the module's Connect ID, which names no
+    // logger: there the logger is known once it has answered.
     const CommandRecord &record = m_session.activeRecord();
     if (m_session.verified() && !record.stationIdText.isEmpty())
         return record.stationIdText;
-    return record.deviceId;
+    return m_session.onEthernet() ? QByteArray() : record.deviceId;
 }
 
 bool ReplyDispatcher::goOnWithOtherLogger(const QByteArray &station, const QByteArray &chosen)

@@ -7,6 +7,7 @@
 #include "support/FakeLine.h"
 #include "support/PageFixture.h"
 #include "support/PhoneBookScratch.h"
+#include "support/QueuedCalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@ void type(QWidget *w, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &press);
+        test::runQueuedCalls();
     }
 }
 

@@ -4,12 +4,15 @@
 #include "gui/MainWindow.h"
 #include "gui/pages/AnalogChannelPage.h"
 #include "gui/pages/DigitalChannelPage.h"
+#include "gui/common/Accessibility.h"
 #include "pages/channels/AnalogChannelModel.h"
 #include "pages/channels/DigitalChannelModel.h"
 #include "support/PageFixture.h"
+#include "support/QueuedCalls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -37,6 +40,7 @@ void type(QWidget *w, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &press);
+        test::runQueuedCalls();
     }
 }
 
@@ -44,6 +48,7 @@ void leave(QWidget *w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(w, &out);
+    test::runQueuedCalls();
 }
 
 template<class T> T *named(QWidget *page, const QString &accessibleName)
@@ -196,6 +201,37 @@ TEST(ChannelPagesGui, WidgetsFollowTheirModels)
     named<QPushButton>(&d, QStringLiteral("Set Pulse Input_02"))->click();
     EXPECT_EQ(f.lastWritten(), "222222#LP2:00000042#");
     EXPECT_FALSE(named<QLineEdit>(&d, QStringLiteral("Pulse Input_04"))->isVisibleTo(&d));
+}
+
+// The in-place list of an "Operation Mode" cell holds its entries from the
+// moment it opens, and a screen reader's press on an entry sets the mode as
+// a click does.
+TEST(ChannelPagesGui, AnInPlaceEntryChosenThroughTheAccessibilityInterface)
+{
+    ui::installAccessibility();
+    PageFixture f(ModelOrvelA);
+    AnalogChannelModel aModel(f.session);
+    AnalogChannelPage a(aModel);
+    DigitalChannelModel dModel(f.session);
+    DigitalChannelPage d(dModel);
+    feed(a, d, f.session);
+    d.show();
+    d.editMode(3);
+    auto *editor = d.table()->findChild<QComboBox *>();
+    ASSERT_NE(editor, nullptr);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(editor)->child(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), editor->count());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), "Operation Mode");
+    QAccessibleInterface *entry = nullptr;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->text(QAccessible::Name) == "Change State Triggered Alarm")
+            entry = list->child(i);
+    ASSERT_NE(entry, nullptr);
+    entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    test::runQueuedCalls();
+    EXPECT_EQ(d.model().mode(3), "Change State Triggered Alarm");
+    EXPECT_EQ(d.table()->item(3, 2)->text(), "Change State Triggered Alarm");
 }
 
 TEST(ChannelPagesGui, MainWindowShowsAndFeedsBothPages)

@@ -4,6 +4,7 @@
 #include "pages/device/RelayOutputModel.h"
 #include "gui/pages/RelayOutputPage.h"
 #include "support/PageFixture.h"
+#include "support/QueuedCalls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,6 +32,7 @@ void type(QWidget *w, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &press);
+        test::runQueuedCalls();
     }
 }
 
@@ -44,6 +46,7 @@ void leave(QWidget *w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(w, &out);
+    test::runQueuedCalls();
 }
 
 void enter(QWidget *w)

@@ -7,6 +7,7 @@
 #include "support/RecordingSink.h"
 #include "support/SimModules.h"
 #include "support/SimPeer.h"
+#include "support/QueuedCalls.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,7 @@ TEST(EthernetSettingWidgets, NamesFieldsShowsAModuleAndFollowsLocksAndMode)
     page.edit(M::Server3Port)->insert(QStringLiteral("7x"));
     EXPECT_TRUE(page.edit(M::Server3Port)->text().isEmpty());
     page.edit(M::Server3Port)->insert(QStringLiteral("700001"));
+    test::runQueuedCalls();
     EXPECT_EQ(page.edit(M::Server3Port)->text(), QStringLiteral("70000"));
     EXPECT_EQ(sink.last(), QStringLiteral("Port Number can't over 65535!"));
     page.setButton(M::SetServer3Port)->click();

@@ -4,6 +4,7 @@
 #include "session/Session.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
+#include "support/QueuedCalls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,6 +27,7 @@ void leave(QLineEdit *e)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(e, &out);
+    test::runQueuedCalls();
 }
 
 void type(QLineEdit *e, const QString &text)
@@ -33,6 +35,7 @@ void type(QLineEdit *e, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(e, &press);
+        test::runQueuedCalls();
     }
 }
 

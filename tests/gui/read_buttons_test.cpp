@@ -43,15 +43,7 @@ struct ButtonsFixture : ::testing::Test {
     void addDevice() { PhoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222"); }
     // The logger 000001 chosen in the window, as the Connection list does.
     static void choose(MainWindow &w) { w.session().phoneBook().SelectGsmEntry("000001"); }
-    test::FakeLine *connect(MainWindow &w)
-    {
-        auto line = std::make_unique<test::FakeLine>();
-        test::FakeLine *raw = line.get();
-        line->open();
-        w.session().setSerialLine(std::move(line));
-        w.session().serialRecord().link = w.session().link();
-        return raw;
-    }
+    test::FakeLine *connect(MainWindow &w) { return test::openFakeSerialLine(w.session()); }
     QTemporaryDir dir;
     test::RecordingSink sink;
 };

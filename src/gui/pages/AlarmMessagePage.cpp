@@ -1,4 +1,5 @@
 #include "gui/pages/AlarmMessagePage.h"
+#include "gui/common/QueuedMessages.h"
 
 #include "gui/common/ReadButtonWidget.h"
 #include "gui/common/SetButtonWidget.h"
@@ -131,9 +132,10 @@ void AlarmMessagePage::build()
 
             connect(w.set, &QPushButton::clicked, this, [this, row, column] { m_model->sendSet(row, column); });
             connect(w.read, &QPushButton::clicked, this, [this, row, column] { m_model->sendRead(row, column); });
-            connect(w.box, &QCheckBox::toggled, this, [this, row, column](bool on) { m_model->setTicked(row, column, on); });
+            connect(w.box, &QCheckBox::toggled, this,
+                    ui::afterReturn([this, row, column](bool on) { m_model->setTicked(row, column, on); }));
             connect(w.edit, &QLineEdit::textChanged, this,
-                    [this, row, column](const QString &t) { m_model->setText(row, column, bytes(t)); });
+                    ui::afterReturn([this, row, column](const QString &t) { m_model->setText(row, column, bytes(t)); }));
 
             if (!rowShown(m_page, row)) {
                 // "IN05" ... "IN10" are there, but hidden.

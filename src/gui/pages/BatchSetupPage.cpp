@@ -82,8 +82,7 @@ BatchSetupPage::BatchSetupPage(BatchSetupModel &model, CompareRun *compareRun, Q
     m_compare->setVisible(m_compareRun != nullptr);
     m_rerunFailed = button(QStringLiteral("Re-run failed rows"), this);
     m_rerunFailed->setToolTip(QStringLiteral("Run again the rows of the last run that did not succeed"));
-    m_runLabel = new QLabel(this);
-    m_runLabel->setAccessibleName(QStringLiteral("Run progress"));
+    m_runLabel = new ui::StatusText(QStringLiteral("Run progress"), this);
     m_runBar = new QProgressBar(this);
     m_runBar->setAccessibleName(QStringLiteral("Run progress"));
     m_runBar->setTextVisible(true);
@@ -167,7 +166,7 @@ void BatchSetupPage::showRunProgress(int row, int rows)
     m_cancel->setVisible(on);
     if (!on)
         return;
-    m_runLabel->setText(QStringLiteral("Row %1 of %2").arg(row).arg(rows));
+    m_runLabel->showText(QStringLiteral("Row %1 of %2").arg(row).arg(rows));
     m_runBar->setRange(0, rows);
     m_runBar->setValue(row);
 }

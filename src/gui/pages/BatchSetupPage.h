@@ -4,6 +4,7 @@
 // the right-click Delete, "Auto Station ID" and "Batch Setup". A thin window
 // over BatchSetupModel.
 
+#include "gui/common/Accessibility.h"
 #include "pages/batch/BatchSetupModel.h"
 
 #include <QWidget>
@@ -89,7 +90,7 @@ private:
     QPushButton *m_compare;
     QPushButton *m_rerunFailed;
     CompareRun *m_compareRun = nullptr;
-    QLabel *m_runLabel;
+    ui::StatusText *m_runLabel;
     QProgressBar *m_runBar;
     QPushButton *m_cancel;
     FileChooser m_chooser;

@@ -1,6 +1,6 @@
 #include "gui/pages/DataRecordPage.h"
 #include "gui/pages/DataRecordChart.h"
-#include "gui/common/ConnectionList.h"
+#include "gui/common/Accessibility.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "base/Clock.h"
 #include "base/MessageSink.h"
@@ -75,9 +75,10 @@ DownloadStatusWindow::DownloadStatusWindow(QWidget *parent) : QDialog(parent)
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(QStringLiteral("Download progress"));
     m_bar->setMinimumWidth(320);
-    m_text = new QLabel(QStringLiteral("0\\0"), this);
+    // Named by what it counts; the count is its text, read out as it grows.
+    m_text = new ui::StatusText(QStringLiteral("Records received"), this);
+    m_text->showText(QStringLiteral("0\\0"));
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setAccessibleName(QStringLiteral("Records received"));
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
     m_note->hide();
@@ -100,7 +101,7 @@ void DownloadStatusWindow::setProgress(int received, int total)
 {
     m_bar->setRange(0, std::max(total, 1));
     m_bar->setValue(std::min(received, std::max(total, 1)));
-    m_text->setText(QStringLiteral("%1\\%2").arg(received).arg(total));
+    m_text->showText(QStringLiteral("%1\\%2").arg(received).arg(total));
     m_note->hide();
 }
 
@@ -174,8 +175,7 @@ void DataRecordPage::build()
     m_date = datePicker(queryGroup);
     m_hour = numberList(0, 23, queryGroup);
     m_minute = numberList(0, 59, queryGroup);
-    auto *count = new ui::ConnectionList(queryGroup);
-    m_count = count;
+    m_count = new QComboBox(queryGroup);
     m_query = button(QStringLiteral("Query"), queryGroup);
     qg->addWidget(label(QStringLiteral("Date:"), m_date, queryGroup), 0, 0);
     qg->addWidget(m_date, 0, 1);
@@ -192,8 +192,7 @@ void DataRecordPage::build()
     auto *dg = new QGridLayout(downloadGroup);
     m_start = datePicker(downloadGroup);
     m_end = datePicker(downloadGroup);
-    auto *perRequest = new ui::ConnectionList(downloadGroup);
-    m_perRequest = perRequest;
+    m_perRequest = new QComboBox(downloadGroup);
     m_retrieve = button(QStringLiteral("Retrieve"), downloadGroup);
     m_path = new QLineEdit(downloadGroup);
     m_path->setReadOnly(true);
@@ -227,8 +226,7 @@ void DataRecordPage::build()
     m_views->addTab(m_chart, QStringLiteral("Chart"));
     outer->addWidget(m_views, 1);
 
-    refillCount();
-    refillPerRequest();
+    refillChoices();
     m_perRequest->setCurrentIndex(0);
 
     // Drop lists and pickers act on their current value.
@@ -245,8 +243,6 @@ void DataRecordPage::build()
     connect(m_perRequest, &QComboBox::currentTextChanged, this, [this](const QString &t) {
         m_model->setPerRequest(std::max(1, t.toInt()));
     });
-    connect(count, &ui::ConnectionList::aboutToOpen, this, &DataRecordPage::refillCount);
-    connect(perRequest, &ui::ConnectionList::aboutToOpen, this, &DataRecordPage::refillPerRequest);
     connect(m_query, &QPushButton::clicked, m_model, &DataRecordModel::query);
     connect(m_retrieve, &QPushButton::clicked, this, &DataRecordPage::retrieve);
     connect(m_export, &QPushButton::clicked, this, &DataRecordPage::exportCsv);
@@ -254,6 +250,12 @@ void DataRecordPage::build()
     m_model->setStartDate(m_start->date());
     m_model->setEndDate(m_end->date());
     rebuildList();
+}
+
+void DataRecordPage::refillChoices()
+{
+    refillCount();
+    refillPerRequest();
 }
 
 void DataRecordPage::refillCount()

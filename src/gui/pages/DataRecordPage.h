@@ -3,6 +3,7 @@
 // DataRecordModel, the result list beside its chart, and the modeless
 // "File Download Status" window of a download.
 
+#include "gui/common/Accessibility.h"
 
 #include <QDialog>
 #include <functional>
@@ -45,7 +46,7 @@ protected:
 
 private:
     QProgressBar *m_bar;
-    QLabel *m_text;
+    ui::StatusText *m_text;
     QLabel *m_note;
     QPushButton *m_cancel;
 };
@@ -80,6 +81,9 @@ public:
     QLineEdit *filePath() const { return m_path; }
 
     void retrieve();  // "Retrieve"
+    // Fills "Number of Records:" and "Records per request:" with what the
+    // link allows (the GSM modem one record); called when the link changes.
+    void refillChoices();
     void exportCsv(); // "Export CSV..."
 
 private:

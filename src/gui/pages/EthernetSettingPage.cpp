@@ -1,4 +1,5 @@
 #include "gui/pages/EthernetSettingPage.h"
+#include "gui/common/QueuedMessages.h"
 
 #include "gui/common/SetButtonWidget.h"
 
@@ -73,11 +74,11 @@ void EthernetSettingPage::build()
             e->setValidator(portValidator);
             e->setMaxLength(M::PortMaxLength);
         }
-        connect(e, &QLineEdit::textChanged, this, [this, f](const QString &t) {
+        connect(e, &QLineEdit::textChanged, this, ui::afterReturn([this, f](const QString &t) {
             m_model->setField(f, t.toLocal8Bit());
             if (M::isPortField(f))
                 m_model->portTyped(f, t.toLocal8Bit());
-        });
+        }));
         if (operation) {
             auto *b = new SetButtonWidget(M::fieldLabel(f), parent);
             grid->addWidget(b, r, 2);
@@ -138,7 +139,7 @@ void EthernetSettingPage::build()
     m_edits[M::Server1Domain] = domain;
     for (M::Field f : {M::Server1Ip, M::Server1Domain}) {
         connect(m_edits[f], &QLineEdit::textChanged, this,
-                [this, f](const QString &t) { m_model->setField(f, t.toLocal8Bit()); });
+                ui::afterReturn([this, f](const QString &t) { m_model->setField(f, t.toLocal8Bit()); }));
     }
     auto *both = new QHBoxLayout;
     both->addWidget(ip1);
@@ -151,14 +152,14 @@ void EthernetSettingPage::build()
     connect(set1, &QPushButton::clicked, this, [this] { m_model->set(M::SetServer1); });
     row(s1g, 2, QStringLiteral("Port"), M::Server1Port, M::SetServer1Port, s1);
     sv->addWidget(s1);
-    connect(m_fixed, &QRadioButton::toggled, this, [this](bool on) {
+    connect(m_fixed, &QRadioButton::toggled, this, ui::afterReturn([this](bool on) {
         if (on)
             m_model->setServer1Mode(0);
-    });
-    connect(m_domain, &QRadioButton::toggled, this, [this](bool on) {
+    }));
+    connect(m_domain, &QRadioButton::toggled, this, ui::afterReturn([this](bool on) {
         if (on)
             m_model->setServer1Mode(1);
-    });
+    }));
 
     auto *s2 = new QGroupBox(QStringLiteral("Server #2"), servers);
     auto *s2g = new QGridLayout(s2);

@@ -1,5 +1,6 @@
 #include "gui/pages/PhoneBookPage.h"
 #include "base/DurableFile.h"
+#include "gui/common/QueuedMessages.h"
 #include "base/MessageSink.h"
 #include "pages/phonebook/ConnectedEntry.h"
 
@@ -109,7 +110,7 @@ PhoneBookPage::PhoneBookPage(PhoneBookModel &model, QWidget *parent) : QWidget(p
     layout->addWidget(m_gsmList, 1); // both lists take the same place;
     layout->addWidget(m_ethList, 1); // one of them is hidden
 
-    connect(m_phone, &QLineEdit::textChanged, this, [this] { phoneChanged(); });
+    connect(m_phone, &QLineEdit::textChanged, this, ui::afterReturn([this] { phoneChanged(); }));
     connect(m_gsmList, &QTableWidget::itemSelectionChanged, this, [this] { selectionChanged(PhoneBookView::Gsm); });
     connect(m_ethList, &QTableWidget::itemSelectionChanged, this, [this] { selectionChanged(PhoneBookView::Ethernet); });
     connect(m_gsmList->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -226,6 +227,7 @@ void PhoneBookPage::applyColumnWidths(PhoneBookView which)
 bool PhoneBookPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
+        const ui::MessagesAfterReturn later;
         if (auto *e = qobject_cast<QLineEdit *>(watched))
             fieldLeft(e);
     } else if (event->type() == QEvent::Resize) {
@@ -239,7 +241,7 @@ bool PhoneBookPage::eventFilter(QObject *watched, QEvent *event)
 
 void PhoneBookPage::fieldLeft(QLineEdit *edit)
 {
-    if (m_checking)
+    if (m_checking || ui::MessagesAfterReturn::showing())
         return; // a box of the previous check took the focus
     m_checking = true;
     const QByteArray text = bytes(edit);
