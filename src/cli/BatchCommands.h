@@ -26,15 +26,13 @@ inline constexpr int ExitNotSent = 66; // a row could not be sent, or the link w
 
 using Output = std::function<void(const QByteArray &)>;
 
-// "#1", "#2", "#3" one after another; every block that arrives is decoded by
-// the page models and recorded in the batch command table. Then "#CHEACK4#",
-// whose alarm delays are recorded as the TD commands that would set them.
-// With messages, every alarm message slot (00 ... 51) is read too and
-// recorded as the SMSSET command that would set it (one read per slot: over
-// the GSM modem every read is an SMS, so only on request). Then the table is
-// listed with every row checked and saved to path as Save Configure File
-// does. Prints one line per saved row ("No.", Object, Parameters). Returns 0,
-// or the result code of the first read that failed, or ExitRefused.
+// Back up Logger (BackupRun, the window's sequence): "#1", "#2", "#3" and
+// "#CHEACK4#" (with messages every alarm message slot too), each block
+// decoded by the page models and recorded in the batch command table; then
+// the table is listed with every row checked and saved to path as Save
+// Configure File does. Prints one line per read (label and status text) and
+// one per saved row ("No.", Object, Parameters). Returns 0, or the result
+// code of the first read that failed, or ExitRefused.
 int backup(PageSet &pages, const QString &path, const Output &out, bool messages = false);
 
 // "message read NN": reads slot NN through its page model and prints the
