@@ -1,5 +1,7 @@
 #include "session/LogJournal.h"
 
+#include "protocol/PasswordMask.h"
+
 #include <QSaveFile>
 
 namespace kaspen {
@@ -51,18 +53,18 @@ QByteArray LogJournal::lineOf(const Entry &e)
         + e.link.toUtf8() + ' ' + escaped(e.bytes);
 }
 
-QByteArray LogJournal::exportText() const
+QByteArray LogJournal::exportText(bool maskPasswords) const
 {
     QByteArray out;
     for (const Entry &e : m_entries)
-        out += lineOf(e) + '\n';
+        out += (maskPasswords ? kaspen::maskPasswords(lineOf(e)) : lineOf(e)) + '\n';
     return out;
 }
 
-bool LogJournal::save(const QString &path, QString *error) const
+bool LogJournal::save(const QString &path, QString *error, bool maskPasswords) const
 {
     QSaveFile f(path);
-    const QByteArray text = exportText();
+    const QByteArray text = exportText(maskPasswords);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
         if (error)
             *error = f.errorString();
