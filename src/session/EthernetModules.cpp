@@ -3,6 +3,7 @@
 #include "base/MessageSink.h"
 #include "links/DemoModule.h"
 #include "session/Session.h"
+#include "session/ScanReport.h"
 
 #include <memory>
 
@@ -196,6 +197,7 @@ void EthernetModules::scanRound()
     const int found = int(m_discovered.size());
     if (found == 0) {
         endOperation(OutcomeConnectError);
+        showFoundCount(found);
         showMessage(QStringLiteral("No search to the Nodal equipment\r\nPlease check the Ethernet network!"));
     } else {
         endOperation(OutcomeSuccess);
@@ -205,10 +207,18 @@ void EthernetModules::scanRound()
         m_session.phoneBook().MergeDiscoveredDevices(devices);
         m_session.phoneBook().LoadEthernetTable();
         emit ethernetBookChanged();
+        showFoundCount(found);
     }
     emit scanFinished(found);
     if (auto done = std::exchange(m_scanDone, {}))
         done(found);
+}
+
+void EthernetModules::showFoundCount(int found)
+{
+    // The status area tells what the search found, not only that it ran.
+    m_status = foundModulesText(found);
+    emit progressChanged();
 }
 
 bool EthernetModules::chooseConnectionId(const QByteArray &connectId, std::function<void(bool)> done)

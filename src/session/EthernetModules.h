@@ -138,6 +138,7 @@ signals:
 
 private:
     void scanRound();
+    void showFoundCount(int found);
 
     Session &m_session;
     ModuleClient *m_client = nullptr;

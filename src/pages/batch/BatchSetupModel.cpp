@@ -3,7 +3,6 @@
 #include "base/MessageSink.h"
 #include "session/Session.h"
 #include "base/Clock.h"
-#include "base/InstallPaths.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/CommandText.h"
 
@@ -149,15 +148,7 @@ bool BatchSetupModel::saveConfigFile(const QString &chosenPath)
 
 QString BatchSetupModel::defaultFilePath(int modelCode)
 {
-    const QString name = modelName(modelCode);
-    if (name.isEmpty() || modelCode == ModelOrvelC)
-        return QString();
-    // Next to the executable (a build tree), else the install's shared files;
-    // when neither has it, the path next to the executable names what is missing.
-    const QString file = name + QStringLiteral(".cfg");
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const QString found = findShippedFile(file, exeDir);
-    return found.isEmpty() ? exeDir + QLatin1Char('/') + file : found;
+    return defaultConfigFile(modelCode);
 }
 
 bool BatchSetupModel::loadDefaultFile(int modelCode)
@@ -357,7 +348,9 @@ void BatchSetupModel::maybeRecordRun()
         if (r < 0)
             continue;
         const BatchRow &row = m_list.row(r);
-        run.rows.push_back({row.code, row.object, row.parameters, row.status});
+        // A password command's parameters are its new passwords: never in the file.
+        const QByteArray parameters = row.code == codes::Passwords ? QByteArray("******   ,   ******") : row.parameters;
+        run.rows.push_back({row.code, row.object, parameters, row.status});
     }
     m_lastRun = run;
     m_lastRunRowIds.clear();
