@@ -6,6 +6,7 @@
 #include "gui/pages/DeviceSetupPage.h"
 #include "gui/pages/AnalogChannelPage.h"
 #include "gui/pages/DigitalChannelPage.h"
+#include "pages/batch/BackupRun.h"
 #include "pages/batch/CompareRun.h"
 #include "pages/channels/AnalogChannelModel.h"
 #include "gui/pages/RelayOutputPage.h"
@@ -786,6 +787,10 @@ void MainWindow::refreshPanes()
 
 void MainWindow::showSheetPage(int index)
 {
+    // A backup or comparison reads block after block: the Batch Setup page,
+    // with its progress, stays in view.
+    if (m_pages.backupRun().running() || m_pages.compareRun().running())
+        return;
     if (index >= 0 && index < m_sheet->count())
         m_sheet->setCurrentIndex(index);
 }

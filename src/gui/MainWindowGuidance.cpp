@@ -161,6 +161,10 @@ void MainWindow::focusFirstControl()
 {
     // The offer of the last logger, else the first control of Connection
     // Setup a key can reach; as if tabbed to, so that its focus ring shows.
+    activateWindow();
+    // The ring shows once the window counts the focus as the keyboard's,
+    // whether or not the window system has activated it yet.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     if (m_lastOffer->isVisible()) {
         m_lastOffer->setFocus(Qt::TabFocusReason);
         return;

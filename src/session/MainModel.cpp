@@ -102,8 +102,9 @@ MainModel::MainModel(int modelCode, QObject *parent)
 
     // The time of the values the pages show, and whether their logger is
     // still there.
-    connect(&m_exchange, &CommandExchange::finished, this, [this](int, int result, const QString &) {
-        if (result == ResultSuccess && m_session.verified() && !m_valuesOf.isEmpty()) {
+    // (The connect-time query only verifies the logger: it reads no page's values.)
+    connect(&m_exchange, &CommandExchange::finished, this, [this](int code, int result, const QString &) {
+        if (result == ResultSuccess && code != codes::ConnectStatus && m_session.verified() && !m_valuesOf.isEmpty()) {
             m_valuesAt = clock().now();
             emit valuesOriginChanged();
         }
