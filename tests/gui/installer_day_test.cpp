@@ -6,6 +6,8 @@
 #include "gui/EntryCompletionDialog.h"
 #include "gui/EthernetOnboarding.h"
 #include "gui/MainWindow.h"
+#include "gui/ModelSelectDialog.h"
+#include "gui/common/Preferences.h"
 #include "gui/SaveLogDialog.h"
 #include "gui/common/PasswordMasking.h"
 #include "gui/common/StatusLine.h"
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -348,6 +351,12 @@ TEST_F(DayFixture, EnterStaysInTextFieldsAndCtrlSSavesFromTheDataLogsTab)
 // The logger verified last is preselected at the next start, one key away.
 TEST_F(DayFixture, TheLastLoggerIsOfferedAtTheNextStart)
 {
+    {
+        // Model Selection: the model chosen last is checked and has the focus.
+        ui::prefs::setLastModel(ModelOrvelB);
+        ModelSelectDialog d;
+        EXPECT_EQ(d.focusWidget(), static_cast<QWidget *>(d.radio(ModelOrvelB)));
+    }
     {
         MainWindow w(ModelOrvelA);
         w.portList()->setEditText(demoPortName());
