@@ -29,6 +29,7 @@
 #include "gui/common/StatusLine.h"
 #include "gui/common/UnsentEdits.h"
 #include "gui/common/FileFolders.h"
+#include "gui/common/ScrollInside.h"
 #include "gui/SaveLogDialog.h"
 #include "protocol/PasswordMask.h"
 
@@ -133,7 +134,8 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     outer->addWidget(m_scroll);
 
     m_content = new QWidget(m_scroll);
-    m_content->setMinimumSize(960, 600);
+    // No smaller than its controls: a fixed minimum would squeeze them. The
+    // pages scroll inside themselves, so the window fits 1024 x 700.
     m_scroll->setWidget(m_content);
     auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(7, 6, 7, 6);
@@ -407,6 +409,7 @@ void MainWindow::buildTabs(QWidget *parent)
     m_ethernetTabs = new QTabWidget(parent);
     m_ethernetTabs->setAccessibleName(QStringLiteral("Ethernet Setting"));
     m_ethernetPage = new EthernetSettingPage(m_pages.ethernetSetting(), m_ethernetTabs);
+    ui::scrollInside(m_ethernetPage);
     m_ethernetTabs->addTab(m_ethernetPage, QStringLiteral("   Ethernet Setting   "));
     m_ethernetTabs->hide();
 
@@ -437,8 +440,10 @@ void MainWindow::buildSheet(QWidget *parent)
     m_batchSetupPage->setBackupRun(&m_pages.backupRun());
     const QWidget *pages[] = {m_deviceSetupPage,    m_analogChannelPage, m_digitalChannelPage, m_relayOutputPage,
                               m_adAlarmPage,        m_inAlarmPage,       m_dataRecordPage,     m_batchSetupPage};
-    for (int i = 0; i < int(std::size(pages)); ++i)
+    for (int i = 0; i < int(std::size(pages)); ++i) {
+        ui::scrollInside(const_cast<QWidget *>(pages[i]));
         m_sheet->addTab(const_cast<QWidget *>(pages[i]), QString::fromLatin1(kSheetTabs[i]));
+    }
     m_sheet->hide();
 }
 

@@ -33,6 +33,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -378,4 +380,58 @@ TEST_F(DayFixture, TheLastLoggerIsOfferedAtTheNextStart)
     ASSERT_TRUE(waitUntil([&] { return w.session().verified() && !w.model().exchange().running(); }, 5000));
     EXPECT_FALSE(offer->isVisible());
     EXPECT_EQ(w.statusLine()->loggerText(), "Logger 000001");
+}
+
+// Every page fits 1024 x 700 without squeezing a control (pages that cannot
+// shrink scroll inside themselves), and the connection panel's controls do
+// not cover one another.
+TEST(DayScreens, EveryPageFitsAtTenTwentyFourBySevenHundred)
+{
+    for (const int model : {int(ModelOrvelA), int(ModelOrvelB)}) {
+        MainWindow w(model);
+        w.resize(1024, 700);
+        w.show();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(model);
+        auto squeezed = [](QWidget *page) {
+            QStringList out;
+            for (QWidget *c : page->findChildren<QWidget *>()) {
+                const bool control = qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c)
+                    || qobject_cast<QPushButton *>(c) || qobject_cast<QLabel *>(c);
+                // (The text field inside an editable list is the list's.)
+                if (!control || !c->isVisible() || c->objectName().startsWith(QLatin1String("qt_"))
+                    || qobject_cast<QComboBox *>(c->parentWidget()))
+                    continue;
+                // A size the page fixed on purpose is the control's minimum.
+                const QSize hint = c->minimumSizeHint();
+                const QSize min(c->minimumWidth() > 0 ? c->minimumWidth() : hint.width(),
+                                c->minimumHeight() > 0 ? c->minimumHeight() : hint.height());
+                if (c->height() < min.height() || c->width() < min.width())
+                    out << QStringLiteral("%1 %2 %3x%4 < %5x%6")
+                               .arg(QString::fromLatin1(c->metaObject()->className()), c->accessibleName())
+                               .arg(c->width()).arg(c->height()).arg(min.width()).arg(min.height());
+            }
+            return out;
+        };
+        w.selectTopTab(1);
+        for (int i = 0; i < w.settingsSheet()->count(); ++i) {
+            w.settingsSheet()->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(squeezed(w.settingsSheet()->widget(i)).join('\n').toStdString(), "")
+                << w.settingsSheet()->tabText(i).toStdString();
+            saveShot(w, QStringLiteral("day-1024x700-%1-%2.png").arg(model).arg(i).toLatin1().constData());
+        }
+        if (model == ModelOrvelB) {
+            w.selectTopTab(3);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(squeezed(w.ethernetContainer()).join('\n').toStdString(), "");
+        }
+        // The window itself needs no scroll bar at this size.
+        EXPECT_FALSE(w.scrollArea()->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(w.scrollArea()->horizontalScrollBar()->isVisible());
+        if (model == ModelOrvelA)
+            EXPECT_FALSE(w.portList()->geometry().intersects(w.connectButton()->geometry()));
+        else
+            EXPECT_FALSE(w.ethernetConnectionList()->geometry().intersects(w.button("ethernetConnect")->geometry()));
+    }
 }
