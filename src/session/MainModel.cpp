@@ -239,11 +239,10 @@ void MainModel::offerDemoLogger()
     PhoneBook &book = m_session.phoneBook();
     if (book.GsmIdExists(demo.id))
         return;
+    // Its passwords go into the book, not onto the screen.
     const QString question =
-        QStringLiteral("The demo logger %1 (phone %2, Enquiry password %3, Setup password %4) is not in the phone "
-                       "book yet. Add it?")
-            .arg(QString::fromLatin1(demo.id), QString::fromLatin1(demo.phone), QString::fromLatin1(demo.enquiry),
-                 QString::fromLatin1(demo.setup));
+        QStringLiteral("The demo logger %1 (phone %2) is not in the phone book yet. Add it, with its passwords?")
+            .arg(QString::fromLatin1(demo.id), QString::fromLatin1(demo.phone));
     // Adding it is what a newcomer wants: Enter says Yes.
     if (!messages().confirmYesByDefault(QStringLiteral("Demo logger"), question))
         return;
