@@ -2,36 +2,14 @@
 
 #include "base/MessageSink.h"
 #include "gui/EntryCompletionDialog.h"
+#include "gui/common/ShowWatch.h"
 #include "session/MainModel.h"
 #include "session/ScanReport.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 
 namespace kaspen {
-
-namespace {
-
-// Shows or hides the lock line with the page it explains.
-class FollowVisibility : public QObject {
-public:
-    FollowVisibility(QWidget *page, std::function<void()> changed) : QObject(page), m_changed(std::move(changed))
-    {
-        page->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            m_changed();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_changed;
-};
-
-} // namespace
 
 EthernetOnboarding::EthernetOnboarding(MainModel &model, QComboBox *idList, QLabel *report, QLabel *lockLine,
                                        QWidget *networkPage, QWidget *dialogParent)
@@ -48,7 +26,8 @@ EthernetOnboarding::EthernetOnboarding(MainModel &model, QComboBox *idList, QLab
             m_report->hide();
         refreshLock();
     });
-    new FollowVisibility(m_networkPage, [this] { refreshLock(); });
+    // The lock line shows and hides with the page it explains.
+    ui::onShowHide(m_networkPage, [this](bool) { refreshLock(); });
     m_report->hide();
     m_lockLine->setWordWrap(true);
     refreshLock();

@@ -8,6 +8,7 @@
 #include "gui/common/ConnectionList.h"
 #include "gui/common/EnterKeyGuard.h"
 #include "gui/common/LastLogger.h"
+#include "gui/common/ShowWatch.h"
 #include "gui/pages/BatchSetupPage.h"
 #include "links/PortCatalog.h"
 
@@ -15,7 +16,6 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -25,30 +25,6 @@
 #include <QTimer>
 
 namespace kaspen {
-
-namespace {
-
-// Runs once, when the window is first shown.
-class FirstShow : public QObject {
-public:
-    FirstShow(QWidget *window, std::function<void()> shown) : QObject(window), m_shown(std::move(shown))
-    {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && m_shown) {
-            // After the window system has given the window the focus.
-            QTimer::singleShot(0, this, std::exchange(m_shown, {}));
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_shown;
-};
-
-} // namespace
 
 void MainWindow::buildGuidance()
 {
@@ -94,7 +70,12 @@ void MainWindow::buildGuidance()
         m_lastOffer->hide();
     });
     offerLastLogger();
-    new FirstShow(this, [this] { focusFirstControl(); });
+    // Once, when the window is first shown (after the window system has
+    // given it the focus).
+    ui::onShowHide(this, [this, done = false](bool shown) mutable {
+        if (shown && !std::exchange(done, true))
+            QTimer::singleShot(0, this, [this] { focusFirstControl(); });
+    });
 }
 
 void MainWindow::offerLastLogger()

@@ -11,6 +11,7 @@
 #include "pages/batch/BatchSetupModel.h"
 #include "session/LogPanes.h"
 #include "sim/Demo.h"
+#include "support/Files.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
 #include "support/SimPeer.h"
@@ -21,17 +22,8 @@
 #include <gtest/gtest.h>
 
 using namespace kaspen;
+using kaspen::test::fileBytes;
 using kaspen::test::waitUntil;
-
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST(WindowBackup, SavesWhatKaspenCliSavesAndRestoreSendsOnlyTheDrift)
 {
@@ -87,13 +79,9 @@ TEST(WindowBackup, SavesWhatKaspenCliSavesAndRestoreSendsOnlyTheDrift)
 
     // The logger drifts in one setting...
     const QString drift = books.filePath("drift.cfg");
-    {
-        QFile f(drift);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<DATALOG_SETUP>\r\n"
-                "<DateTime DateTime=\"03/05/2026 11:38:00\" />\r\n"
-                "<Records No.=\"01\" Command=\"222222#SA:4#\" COM=\"11005\" />\r\n</DATALOG_SETUP>\r\n");
-    }
+    ASSERT_TRUE(test::writeFile(drift, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<DATALOG_SETUP>\r\n"
+                                       "<Records No.=\"01\" Command=\"222222#SA:4#\" COM=\"11005\" />\r\n"
+                                       "</DATALOG_SETUP>\r\n"));
     ASSERT_EQ(cli::run({"--data-dir", books.path(), "--link", "rs232", "--port", demoPortName(), "--device",
                         "000001", "apply", drift}),
               0);

@@ -19,6 +19,7 @@
 #include "support/FakeLine.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
+#include "support/Screenshots.h"
 #include "support/SimPeer.h"
 
 #include <QApplication>
@@ -50,11 +51,7 @@ const QString Dots = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022");
 
 void saveShot(QWidget &w, const char *name)
 {
-    const QByteArray dir = qgetenv("KASPEN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+    saveScreenshot(w, QString::fromLatin1(name));
 }
 
 // Runs `act` on the next modal dialog of type D as soon as it is open.
