@@ -11,7 +11,9 @@
 #include "gui/SaveLogDialog.h"
 #include "gui/common/PasswordMasking.h"
 #include "gui/common/StatusLine.h"
+#include "gui/pages/BatchSetupPage.h"
 #include "gui/pages/DeviceSetupPage.h"
+#include "pages/batch/BackupRun.h"
 #include "gui/pages/PhoneBookPage.h"
 #include "pages/device/DeviceSetupModel.h"
 #include "links/SerialLine.h"
@@ -339,12 +341,39 @@ TEST_F(DayFixture, EnterStaysInTextFieldsAndCtrlSSavesFromTheDataLogsTab)
     int dialogs = 0;
     onDialog<SaveLogDialog>([&](SaveLogDialog *d) {
         ++dialogs;
+        saveShot(*d, "day-save-log-dialog.png");
         EXPECT_FALSE(d->includePasswordsBox()->isChecked());
         d->reject();
     });
     QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
     QApplication::sendEvent(w.topTabs(), &save);
     ASSERT_TRUE(waitUntil([&] { return dialogs == 1; }, 3000));
+}
+
+// Back up Logger asks first whether to read the alarm messages too; Cancel
+// reads nothing.
+TEST_F(DayFixture, BackupAsksAboutTheAlarmMessagesFirst)
+{
+    MainWindow w(ModelOrvelA);
+    w.show();
+    FakeLine *line = connectFake(w);
+    verify(w, line, "000001");
+    line->written.clear();
+    int asked = 0;
+    onDialog<QDialog>([&](QDialog *d) {
+        ++asked;
+        EXPECT_EQ(d->windowTitle(), "Back up Logger");
+        auto *box = d->findChild<QCheckBox *>();
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_TRUE(box->text().contains("alarm messages"));
+        saveShot(*d, "day-backup-question.png");
+        d->reject();
+    });
+    w.batchSetupPage()->backupButton()->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(line->written.isEmpty());
+    EXPECT_FALSE(w.pages().backupRun().running());
 }
 
 // The logger verified last is preselected at the next start, one key away.
