@@ -3,9 +3,9 @@
 #include "pages/PageSet.h"
 #include "pages/alarms/AlarmMessageModel.h"
 #include "pages/alarms/AlarmSlots.h"
+#include "pages/batch/BackupRun.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
-#include "pages/channels/AnalogChannelModel.h"
 #include "session/MainModel.h"
 #include "session/Session.h"
 
@@ -43,26 +43,6 @@ void waitUntil(const std::function<bool()> &cond)
         loop.exec();
 }
 
-int runRead(MainModel &model, int n, const Output &out)
-{
-    const int result = model.runToEnd([&] { model.readBlock(n); });
-    if (result < 0)
-        return ExitRefused;
-    out("#" + QByteArray::number(n) + '\t' + model.exchange().statusText().toLatin1() + '\n');
-    return result;
-}
-
-// One slot read; prints "SMS:NN" and the status text.
-int runSlotRead(MainModel &model, AlarmMessageModel &page, int row, int column, const Output &out)
-{
-    const int result = model.runToEnd([&] { page.sendRead(row, column); });
-    if (result < 0)
-        return ExitRefused;
-    out("SMS:" + alarmslots::slotText(alarmslots::slot(page.page(), row, column)) + '\t'
-        + model.exchange().statusText().toLatin1() + '\n');
-    return result;
-}
-
 } // namespace
 
 int readMessage(PageSet &pages, int slot, const Output &out)
@@ -98,44 +78,38 @@ int setMessage(PageSet &pages, int slot, bool ticked, const QByteArray &text, co
 
 int backup(PageSet &pages, const QString &path, const Output &out, bool messages)
 {
-    MainModel &model = pages.main();
-    for (int n = 1; n <= 3; ++n) {
-        const int r = runRead(model, n, out);
-        if (r != ResultSuccess)
-            return r;
-    }
-    // The alarm delays come only with "#CHEACK4#"; a backup holds them too.
-    AnalogChannelModel &analog = pages.analogChannel();
-    const int delays = model.runToEnd([&] { analog.checkSensorSerialNumbers(); });
-    if (delays < 0)
-        return ExitRefused;
-    out("#CHEACK4#\t" + model.exchange().statusText().toLatin1() + '\n');
-    if (delays != ResultSuccess)
-        return delays;
-    analog.recordAlarmDelays();
-    for (int slot = 0; messages && slot < alarmslots::SlotCount; ++slot) {
-        int row = 0, column = 0;
-        AlarmMessageModel *page = pages.alarmModelOf(slot, &row, &column);
-        const int r = runSlotRead(model, *page, row, column, out);
-        if (r != ResultSuccess)
-            return r;
-        if (!page->recordCell(row, column))
-            out("SMS:" + alarmslots::slotText(slot) + "\tnot recorded\n");
-    }
-    BatchSetupModel &batch = pages.batchSetup();
-    // As the main window's Batch button lists the table: every row checked.
-    batch.listTable(true);
-    if (!batch.canSave()) {
+    // The window's Back up Logger runs the same sequence.
+    BackupRun &run = pages.backupRun();
+    auto lines = QObject::connect(&run, &BackupRun::stepFinished, [&](const QByteArray &label, int result, const QString &status) {
+        if (result >= 0)
+            out(label + '\t' + status.toLatin1() + '\n');
+    });
+    auto unrecorded = QObject::connect(&run, &BackupRun::slotNotRecorded,
+                                       [&](int slot) { out("SMS:" + alarmslots::slotText(slot) + "\tnot recorded\n"); });
+    if (run.start(messages))
+        waitUntil([&] { return !run.running(); });
+    QObject::disconnect(lines);
+    QObject::disconnect(unrecorded);
+    // A read that went unanswered after others: what was read is kept.
+    const bool incomplete = run.incomplete();
+    if (run.result() != ResultSuccess && !incomplete)
+        return run.result() < 0 ? ExitRefused : run.result();
+    const int saved = run.save(path);
+    if (saved == 0) {
         out("Nothing was read that could be saved.\n");
         return ExitRefused;
     }
-    if (!batch.saveConfigFile(path))
+    if (saved < 0)
         return ExitRefused;
-    const BatchListModel &list = batch.list();
+    const BatchListModel &list = pages.batchSetup().list();
     for (int r = 0; r < list.rowCount(); ++r)
         out(rowLine(list.row(r), QString()));
     out("Saved " + QByteArray::number(list.rowCount()) + " rows to "
         + BatchSetupModel::withCfgSuffix(path).toLocal8Bit() + '\n');
+    if (incomplete) {
+        out("Incomplete: not read: " + run.missingText().toLatin1() + '\n');
+        return ExitIncomplete;
+    }
     return ResultSuccess;
 }
 

@@ -24,18 +24,20 @@ namespace batchcli {
 // Exit codes besides the exchange's result codes (0, 1, 2, 3, 5).
 inline constexpr int ExitRefused = 64; // refused before sending (the message was shown)
 inline constexpr int ExitNotSent = 66; // a row could not be sent, or the link went away
+// A backup whose reads ended early: what was read is saved, the rest named.
+inline constexpr int ExitIncomplete = 67;
 
 using Output = std::function<void(const QByteArray &)>;
 
-// "#1", "#2", "#3" one after another; every block that arrives is decoded by
-// the page models and recorded in the batch command table. Then "#CHEACK4#",
-// whose alarm delays are recorded as the TD commands that would set them.
-// With messages, every alarm message slot (00 ... 51) is read too and
-// recorded as the SMSSET command that would set it (one read per slot: over
-// the GSM modem every read is an SMS, so only on request). Then the table is
-// listed with every row checked and saved to path as Save Configure File
-// does. Prints one line per saved row ("No.", Object, Parameters). Returns 0,
-// or the result code of the first read that failed, or ExitRefused.
+// Back up Logger (BackupRun, the window's sequence): "#1", "#2", "#3" and
+// "#CHEACK4#" (with messages every alarm message slot too), each block
+// decoded by the page models and recorded in the batch command table; then
+// the table is listed with every row checked and saved to path as Save
+// Configure File does. Prints one line per read (label and status text) and
+// one per saved row ("No.", Object, Parameters). Returns 0; ExitIncomplete
+// when a read failed after others were read (those are saved, and the reads
+// not made are named); the result code of a first read that failed; or
+// ExitRefused.
 int backup(PageSet &pages, const QString &path, const Output &out, bool messages = false);
 
 // "message read NN": reads slot NN through its page model and prints the

@@ -6,6 +6,7 @@
 #include "gui/pages/DeviceSetupPage.h"
 #include "gui/pages/AnalogChannelPage.h"
 #include "gui/pages/DigitalChannelPage.h"
+#include "pages/batch/BackupRun.h"
 #include "pages/batch/CompareRun.h"
 #include "pages/channels/AnalogChannelModel.h"
 #include "gui/pages/RelayOutputPage.h"
@@ -29,6 +30,10 @@
 #include "gui/common/Preferences.h"
 #include "gui/common/StatusLine.h"
 #include "gui/common/UnsentEdits.h"
+#include "gui/common/FileFolders.h"
+#include "gui/common/ScrollInside.h"
+#include "gui/SaveLogDialog.h"
+#include "protocol/PasswordMask.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -129,7 +134,8 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     outer->addWidget(m_scroll);
 
     m_content = new QWidget(m_scroll);
-    m_content->setMinimumSize(960, 600);
+    // No smaller than its controls: a fixed minimum would squeeze them. The
+    // pages scroll inside themselves, so the window fits 1024 x 700.
     m_scroll->setWidget(m_content);
     auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(7, 6, 7, 6);
@@ -181,7 +187,7 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     m_smsState->hide();
     statusColumn->addWidget(m_smsState);
     connect(&m_model, &MainModel::smsStateChanged, this, [this, smsState](const QString &line) {
-        smsState->showText(line);
+        smsState->showText(maskPasswords(line));
         m_smsState->setVisible(m_model.session().link() == LinkGsmModem);
     });
 
@@ -231,6 +237,7 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     watchUnsentEdits();
     connectRunProgress();
     restoreChoices();
+    buildGuidance();
     applyScreenSize(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize());
     qApp->installEventFilter(this);
 }
@@ -404,6 +411,7 @@ void MainWindow::buildTabs(QWidget *parent)
     m_ethernetTabs = new QTabWidget(parent);
     m_ethernetTabs->setAccessibleName(QStringLiteral("Ethernet Setting"));
     m_ethernetPage = new EthernetSettingPage(m_pages.ethernetSetting(), m_ethernetTabs);
+    ui::scrollInside(m_ethernetPage);
     m_ethernetTabs->addTab(m_ethernetPage, QStringLiteral("   Ethernet Setting   "));
     m_ethernetTabs->hide();
 
@@ -431,10 +439,13 @@ void MainWindow::buildSheet(QWidget *parent)
     m_inAlarmPage = new AlarmMessagePage(m_pages.inAlarmMessage(), m_sheet);
     m_dataRecordPage = new DataRecordPage(m_pages.dataRecord(), m_sheet);
     m_batchSetupPage = new BatchSetupPage(m_pages.batchSetup(), &m_pages.compareRun(), m_sheet);
+    m_batchSetupPage->setBackupRun(&m_pages.backupRun());
     const QWidget *pages[] = {m_deviceSetupPage,    m_analogChannelPage, m_digitalChannelPage, m_relayOutputPage,
                               m_adAlarmPage,        m_inAlarmPage,       m_dataRecordPage,     m_batchSetupPage};
-    for (int i = 0; i < int(std::size(pages)); ++i)
+    for (int i = 0; i < int(std::size(pages)); ++i) {
+        ui::scrollInside(const_cast<QWidget *>(pages[i]));
         m_sheet->addTab(const_cast<QWidget *>(pages[i]), QString::fromLatin1(kSheetTabs[i]));
+    }
     m_sheet->hide();
 }
 
@@ -473,16 +484,20 @@ void MainWindow::buildLogView(QWidget *parent)
     connect(m_bufferClear, &QPushButton::clicked, &m_model, &MainModel::clearLogs);
     auto chooseAndSave = [this] {
         const QString stamp = clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Log"),
-                                                          QStringLiteral("kaspen-log-%1.txt").arg(stamp),
-                                                          QStringLiteral("Text files (*.txt)"));
-        if (!path.isEmpty())
-            saveLog(path);
+        SaveLogDialog dialog(ui::folders::inStart(QStringLiteral("kaspen-log-%1.txt").arg(stamp)), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        ui::folders::remember(dialog.path());
+        saveLog(dialog.path(), dialog.includePasswords());
     };
     connect(m_saveLog, &QPushButton::clicked, this, chooseAndSave);
-    auto *saveShortcut = new QShortcut(QKeySequence::Save, m_logView);
-    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(saveShortcut, &QShortcut::activated, this, chooseAndSave);
+    // Anywhere on the Data Logs tab, the tab itself included.
+    auto *saveShortcut = new QShortcut(QKeySequence::Save, this);
+    saveShortcut->setContext(Qt::WindowShortcut);
+    connect(saveShortcut, &QShortcut::activated, this, [this, chooseAndSave] {
+        if (m_logView->isVisible())
+            chooseAndSave();
+    });
 }
 
 void MainWindow::applyModel()
@@ -565,10 +580,10 @@ void MainWindow::fillPortList()
         m_portList->setEditText(keep);
 }
 
-bool MainWindow::saveLog(const QString &path)
+bool MainWindow::saveLog(const QString &path, bool includePasswords)
 {
     QString error;
-    if (m_model.journal().save(path, &error))
+    if (m_model.journal().save(path, &error, !includePasswords))
         return true;
     showError(QStringLiteral("Cannot save the log %1 !\n%2").arg(QDir::toNativeSeparators(path), error));
     return false;
@@ -744,7 +759,19 @@ void MainWindow::refillConnectionList()
 void MainWindow::refreshStatus()
 {
     const CommandExchange &x = m_model.exchange();
-    m_statusText->showText(x.statusText());
+    if (x.running()) {
+        // What runs and how long it has waited, from its first moment on;
+        // announced once, then only the seconds move.
+        const QString busy = x.busyText();
+        if (!m_statusText->text().startsWith(x.activity() + QChar(0x2026)))
+            m_statusText->showText(busy);
+        else
+            m_statusText->setText(busy);
+        m_statusText->setToolTip(x.waitingText());
+    } else {
+        m_statusText->showText(x.statusText());
+        m_statusText->setToolTip(QString());
+    }
     m_resultPicture->setPixmap(ui::stateBitmap(x.resultPicture()));
     m_resultPicture->setAccessibleDescription(x.statusText());
     m_progress->setVisible(x.progressVisible());
@@ -756,12 +783,17 @@ void MainWindow::refreshStatus()
 
 void MainWindow::refreshPanes()
 {
-    m_dataLogs->setPlainText(paneText(m_model.dataLogs()));
-    m_sendLogs->setPlainText(paneText(m_model.sendLogs()));
+    // The password part of every command shows as dots.
+    m_dataLogs->setPlainText(maskPasswords(paneText(m_model.dataLogs())));
+    m_sendLogs->setPlainText(maskPasswords(paneText(m_model.sendLogs())));
 }
 
 void MainWindow::showSheetPage(int index)
 {
+    // A backup or comparison reads block after block: the Batch Setup page,
+    // with its progress, stays in view.
+    if (m_pages.backupRun().running() || m_pages.compareRun().running())
+        return;
     if (index >= 0 && index < m_sheet->count())
         m_sheet->setCurrentIndex(index);
 }

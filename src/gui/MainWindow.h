@@ -29,6 +29,7 @@ class BatchSetupPage;
 class DigitalChannelPage;
 class PortWatcher;
 class DeviceSetupPage;
+class EthernetOnboarding;
 class EthernetSettingPage;
 class PhoneBookPage;
 class RelayOutputPage;
@@ -65,9 +66,10 @@ public:
     QRadioButton *ethernetRadio() const { return m_ethernet; }
     QComboBox *portList() const { return m_portList; }
     PortWatcher &portWatcher() { return *m_portWatcher; }
-    // "Save Log...": both panes' entries in time order into one file; false
-    // (and the user told why) when it could not be written.
-    bool saveLog(const QString &path);
+    // "Save Log...": both panes' entries in time order into one file, the
+    // passwords as dots unless included; false (and the user told why) when
+    // it could not be written.
+    bool saveLog(const QString &path, bool includePasswords = false);
     QLabel *smsStateLabel() const { return m_smsState; }
     QPushButton *connectButton() const { return m_connect; }
     QLabel *serialStatePicture() const { return m_serialState; }
@@ -78,6 +80,12 @@ public:
     QTabWidget *ethernetContainer() const { return m_ethernetTabs; }
     EthernetSettingPage *ethernetSettingPage() const { return m_ethernetPage; }
     QComboBox *ethernetConnectionList() const { return m_ethConnectionList; }
+    // Auto Scan to a connected logger, and the Network page's lock.
+    EthernetOnboarding *ethernetOnboarding() const { return m_onboarding; }
+    // "Values read from 000001 at 11:38 — not connected", above the tabs.
+    QLabel *valuesLine() const { return m_valuesLine; }
+    // "Connect to logger 000001 (...)": the last logger, offered at start.
+    QPushButton *lastLoggerOffer() const { return m_lastOffer; }
     // What Save & Exit does once it has sent (ends the program by default).
     void setExitAction(std::function<void()> exit) { m_exit = std::move(exit); }
     QWidget *logView() const { return m_logView; }
@@ -198,8 +206,20 @@ private:
     // Ethernet (MainWindowEthernet.cpp): Auto Scan, the Connection ID list,
     // Connect / Disconnect, Save & Exit and the module-operation progress.
     void wireEthernet();
+    void buildOnboarding();
     void refreshModuleStatus();
+
+    // What leads a newcomer (MainWindowGuidance.cpp): the start focus, the
+    // last logger offered again, the values line, Enter kept in text fields,
+    // Back up / Restore in the File menu.
+    void buildGuidance();
+    void offerLastLogger();
+    void connectToLastLogger(const QByteArray &id);
+    void focusFirstControl();
+    QLabel *m_valuesLine = nullptr;
+    QPushButton *m_lastOffer = nullptr;
     EthernetSettingPage *m_ethernetPage = nullptr;
+    EthernetOnboarding *m_onboarding = nullptr;
     std::function<void()> m_exit;
 };
 

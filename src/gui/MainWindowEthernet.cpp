@@ -4,10 +4,14 @@
 #include "gui/MainWindow.h"
 #include "gui/common/Accessibility.h"
 
+#include "gui/EthernetOnboarding.h"
 #include "gui/common/ConnectionList.h"
 #include "gui/common/Pictures.h"
 #include "gui/pages/EthernetSettingPage.h"
 #include "records/PhoneBook.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,13 +35,13 @@ void MainWindow::wireEthernet()
     };
 
     connect(m_autoScan, &QPushButton::clicked, this, [&modules] { modules.autoScan(); });
+    buildOnboarding();
 
     // The list holds the Ethernet book's IDs at all times.
     auto *list = static_cast<ui::ConnectionList *>(m_ethConnectionList);
     list->setSource([this] { return m_model.ethernetConnectionIds(); }, m_model.session().phoneBook().ethernetBookPath());
-    connect(m_ethConnectionList, qOverload<int>(&QComboBox::activated), this, [this, &modules](int index) {
-        modules.chooseConnectionId(m_ethConnectionList->itemText(index).toLocal8Bit());
-    });
+    connect(m_ethConnectionList, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { m_onboarding->choose(m_ethConnectionList->itemText(index).toLocal8Bit()); });
     connect(&m_model, &MainModel::connectionListChanged, this, [this](int which) {
         if (which == 1) {
             auto *list = static_cast<ui::ConnectionList *>(m_ethConnectionList);
@@ -46,8 +50,7 @@ void MainWindow::wireEthernet()
         }
     });
 
-    connect(m_ethConnect, &QPushButton::clicked, this,
-            [this, &eth] { eth.toggle(m_ethConnectionList->currentText().toLocal8Bit()); });
+    connect(m_ethConnect, &QPushButton::clicked, m_onboarding, &EthernetOnboarding::connectClicked);
     connect(&eth, &EthernetConnection::connectionChanged, this, [this](bool open) {
         if (open)
             return; // "Disconnect" once the device is verified
@@ -55,7 +58,6 @@ void MainWindow::wireEthernet()
         m_ethConnect->setAccessibleName(QStringLiteral("Ethernet Connect"));
         m_ethState->setPixmap(ui::stateBitmap(BitmapIdle));
         m_gsm->setEnabled(true);
-        m_ethernetTabs->setEnabled(true);
         m_sheet->setEnabled(false);
     });
     connect(&m_model, &MainModel::deviceVerified, this, [this] {
@@ -65,14 +67,12 @@ void MainWindow::wireEthernet()
         m_ethConnect->setAccessibleName(QStringLiteral("Ethernet Disconnect"));
         m_ethState->setPixmap(ui::stateBitmap(BitmapSuccess));
         m_gsm->setEnabled(false);
-        m_ethernetTabs->setEnabled(false);
     });
     // The PC's address the module was told to answer to, in the status area.
     connect(&eth, &EthernetConnection::statusNote, this, [this](const QString &note) {
         m_ethState->setToolTip(note);
         m_statusText->showText(note);
     });
-    connect(&modules, &EthernetModules::showModule, this, [this] { m_ethernetTabs->setEnabled(true); });
 
     // Save & Exit: "%s#SE:1#" once on an open connection, then the end.
     connect(m_saveExit, &QPushButton::clicked, this, [this, &eth] {
@@ -82,6 +82,31 @@ void MainWindow::wireEthernet()
     });
 
     connect(&modules, &EthernetModules::progressChanged, this, &MainWindow::refreshModuleStatus);
+}
+
+void MainWindow::buildOnboarding()
+{
+    // The found modules, under Auto Scan.
+    auto *report = new QLabel(m_autoScan->parentWidget());
+    report->setObjectName(QStringLiteral("scanReport"));
+    report->setAccessibleName(QStringLiteral("Modules found"));
+    report->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (auto *grid = qobject_cast<QGridLayout *>(m_autoScan->parentWidget()->layout()))
+        grid->addWidget(report, 3, 0, 1, 4);
+    // Why the Network page is locked, on top of it.
+    auto *lockLine = new QLabel(m_content);
+    lockLine->setObjectName(QStringLiteral("networkLockLine"));
+    lockLine->setAccessibleName(QStringLiteral("Network page"));
+    if (auto *column = qobject_cast<QBoxLayout *>(m_content->layout()))
+        column->insertWidget(column->indexOf(m_ethernetTabs), lockLine);
+    m_onboarding = new EthernetOnboarding(m_model, m_ethConnectionList, report, lockLine, m_ethernetTabs, this);
+    connect(m_onboarding, &EthernetOnboarding::status, this, [this](const QString &text, bool busy) {
+        if (!text.isEmpty())
+            m_statusText->showText(busy ? text + QStringLiteral("\u2026") : text);
+        // A busy bar: the module's answer has no known length.
+        m_progress->setRange(0, busy ? 0 : 100);
+        m_progress->setVisible(busy);
+    });
 }
 
 void MainWindow::refreshModuleStatus()

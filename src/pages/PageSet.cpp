@@ -2,6 +2,7 @@
 
 #include "pages/alarms/AlarmMessageModel.h"
 #include "pages/alarms/AlarmSlots.h"
+#include "pages/batch/BackupRun.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
 #include "pages/channels/AnalogChannelModel.h"
@@ -28,10 +29,9 @@ PageSet::PageSet(MainModel &main, QObject *parent) : QObject(parent), m_main(mai
     m_batchSetup = std::make_unique<BatchSetupModel>(session);
     m_phoneBook = std::make_unique<PhoneBookModel>(session);
     m_ethernetSetting = std::make_unique<EthernetSettingModel>(main.ethernetModules());
-    m_compareRun = std::make_unique<CompareRun>(main);
-    // Compare with Logger reads the alarm delays too, as a backup does.
-    m_compareRun->addRead([this](MainModel &) { m_analogChannel->checkSensorSerialNumbers(); },
-                          [this](MainModel &) { m_analogChannel->recordAlarmDelays(); });
+    // Compare with Logger reads what a backup reads, the alarm delays too.
+    m_compareRun = std::make_unique<CompareRun>(main, BackupRun::loggerReads(*this));
+    m_backupRun = std::make_unique<BackupRun>(*this);
     wireSharedEvents();
 }
 

@@ -14,6 +14,7 @@ namespace kaspen {
 
 class AlarmMessageModel;
 class AnalogChannelModel;
+class BackupRun;
 class BatchSetupModel;
 class CompareRun;
 class DataRecordModel;
@@ -44,6 +45,8 @@ public:
     EthernetSettingModel &ethernetSetting() { return *m_ethernetSetting; }
     // Compare with Logger: "#1" to "#3" and the alarm delays, as a backup reads.
     CompareRun &compareRun() { return *m_compareRun; }
+    // Back up Logger (the window) and kaspen-cli backup.
+    BackupRun &backupRun() { return *m_backupRun; }
 
     // The page model that holds message slot NN (AD or IN Alarm Message),
     // with the slot's row and column; null for a number that is no slot.
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<PhoneBookModel> m_phoneBook;
     std::unique_ptr<EthernetSettingModel> m_ethernetSetting;
     std::unique_ptr<CompareRun> m_compareRun;
+    std::unique_ptr<BackupRun> m_backupRun;
 };
 
 } // namespace kaspen

@@ -2,6 +2,7 @@
 #include "session/Session.h"
 #include "base/Clock.h"
 #include "session/LogPanes.h"
+#include "session/ActivityText.h"
 
 namespace kaspen {
 
@@ -42,6 +43,7 @@ void CommandExchange::StartCommandExchange()
     record.resultCode = ResultNoReply;
     record.inProgress = true;
     m_status = QStringLiteral("Command in progress");
+    m_activity = activityOf(record.commandCode, record.lastText, record.deviceId);
     m_stopRequest = false;
     m_picture = BitmapIdle;
     m_tick = 0;
@@ -95,6 +97,19 @@ void CommandExchange::replyTaken()
         if (run == m_runNumber) // not an exchange started since
             tick();
     });
+}
+
+QString CommandExchange::busyText() const
+{
+    return kaspen::busyText(m_activity, elapsedMs());
+}
+
+QString CommandExchange::waitingText() const
+{
+    const CommandRecord &record = m_session.activeRecord();
+    const bool gsm = record.link == LinkGsmModem;
+    const int limit = gsm ? GsmTimeoutTicks : record.link == LinkEthernet ? EthernetTimeoutTicks : Rs232TimeoutTicks;
+    return waitingFor(gsm, limit / 10);
 }
 
 void CommandExchange::stop()

@@ -57,6 +57,12 @@ public:
     bool progressVisible() const { return m_progressVisible; }
     int progressPosition() const { return m_progress; }
     QString stopButtonText() const { return m_stopText; }
+    // While running: what the command does ("Reading #2"), how long it has
+    // waited (by the ticks) and "Reading #2… 1.2 s" in one; what it waits for.
+    QString activity() const { return m_activity; }
+    int elapsedMs() const { return m_running ? m_tick * TickMs : 0; }
+    QString busyText() const;
+    QString waitingText() const;
 
 signals:
     void started();
@@ -86,6 +92,7 @@ private:
     bool m_progressVisible = false;
     int m_progress = 0;
     QString m_stopText;
+    QString m_activity;
 };
 
 } // namespace kaspen

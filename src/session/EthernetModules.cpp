@@ -3,6 +3,7 @@
 #include "base/MessageSink.h"
 #include "links/DemoModule.h"
 #include "session/Session.h"
+#include "session/ScanReport.h"
 
 #include <memory>
 
@@ -149,13 +150,13 @@ bool EthernetModules::beginOperation()
     return true;
 }
 
-void EthernetModules::endOperation(int outcome)
+void EthernetModules::endOperation(int outcome, const QString &status)
 {
     m_running = false;
     m_session.ethernetRecord().inProgress = false;
     m_progressTimer.stop();
     m_progressShown = false;
-    m_status = moduleOutcomeText(outcome);
+    m_status = status.isEmpty() ? moduleOutcomeText(outcome) : status;
     m_picture = outcome == OutcomeSuccess ? 141 : 140;
     emit operationFinished(outcome);
     emit progressChanged();
@@ -195,10 +196,11 @@ void EthernetModules::scanRound()
     m_scanTimer.stop();
     const int found = int(m_discovered.size());
     if (found == 0) {
-        endOperation(OutcomeConnectError);
+        // The status area tells what the search found, not only that it ran.
+        endOperation(OutcomeConnectError, foundModulesText(found));
         showMessage(QStringLiteral("No search to the Nodal equipment\r\nPlease check the Ethernet network!"));
     } else {
-        endOperation(OutcomeSuccess);
+        endOperation(OutcomeSuccess, foundModulesText(found));
         QList<DiscoveredDevice> devices;
         for (const DiscoveredModule &d : std::as_const(m_discovered))
             devices.append({d.number, d.ip, d.mac});

@@ -101,7 +101,8 @@ public:
     // Starts a module operation: refused with "Command is in progress..."
     // while one runs. Marks the Ethernet record in progress.
     bool beginOperation();
-    void endOperation(int outcome);
+    // status: what the status area says of it; empty for the outcome's text.
+    void endOperation(int outcome, const QString &status = QString());
 
     // Auto Scan: refused while the Ethernet connection is open or another
     // module operation runs; otherwise searches for ScanRounds rounds of

@@ -102,6 +102,51 @@ MainModel::MainModel(int modelCode, QObject *parent)
     connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, &m_ethernetLink, &EthernetConnection::verified);
     connect(&m_modules, &EthernetModules::ethernetBookChanged, this,
             [this] { emit phoneBookChanged(BookKind::Ethernet); });
+
+    // The time of the values the pages show, and whether their logger is
+    // still there.
+    // (The connect-time query only verifies the logger: it reads no page's values.)
+    connect(&m_exchange, &CommandExchange::finished, this, [this](int code, int result, const QString &) {
+        if (result == ResultSuccess && code != codes::ConnectStatus && m_session.verified() && !m_valuesOf.isEmpty()) {
+            m_valuesAt = clock().now();
+            emit valuesOriginChanged();
+        }
+    });
+    connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, this, &MainModel::valuesOriginChanged);
+    connect(&m_ethernetLink, &EthernetConnection::connectionChanged, this, &MainModel::valuesOriginChanged);
+    connect(this, &MainModel::serialStateChanged, this, &MainModel::valuesOriginChanged);
+}
+
+void MainModel::loggerChosen(BookKind book, const QByteArray &id)
+{
+    if (id.isEmpty() || (book == m_valuesBook && id == m_valuesOf))
+        return;
+    const bool another = !m_valuesOf.isEmpty();
+    m_valuesBook = book;
+    m_valuesOf = id;
+    m_valuesAt = QDateTime();
+    // Never one logger's values under another's ID.
+    if (another)
+        emit pagesCleared();
+    emit valuesOriginChanged();
+}
+
+QString MainModel::valuesLine()
+{
+    if (m_valuesOf.isEmpty() || !m_valuesAt.isValid() || m_session.verified())
+        return QString();
+    const QDateTime now = clock().now();
+    const QString at = m_valuesAt.date() == now.date() ? m_valuesAt.toString(QStringLiteral("HH:mm"))
+                                                       : m_valuesAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return QStringLiteral("Values read from %1 at %2 \u2014 not connected").arg(QString::fromLocal8Bit(m_valuesOf), at);
+}
+
+bool MainModel::chooseEthernetDevice(const QByteArray &connectId, std::function<void(bool)> done)
+{
+    // A refusal (still connected) chooses nothing.
+    if (!m_session.ethernetConnected() && !connectId.isEmpty())
+        loggerChosen(BookKind::Ethernet, connectId);
+    return m_modules.chooseConnectionId(connectId, std::move(done));
 }
 
 QList<QByteArray> MainModel::ethernetConnectionIds()
@@ -197,12 +242,12 @@ void MainModel::offerDemoLogger()
     PhoneBook &book = m_session.phoneBook();
     if (book.GsmIdExists(demo.id))
         return;
+    // Its passwords go into the book, not onto the screen.
     const QString question =
-        QStringLiteral("The demo logger %1 (phone %2, Enquiry password %3, Setup password %4) is not in the phone "
-                       "book yet. Add it?")
-            .arg(QString::fromLatin1(demo.id), QString::fromLatin1(demo.phone), QString::fromLatin1(demo.enquiry),
-                 QString::fromLatin1(demo.setup));
-    if (!messages().confirm(QStringLiteral("Demo logger"), question))
+        QStringLiteral("The demo logger %1 (phone %2) is not in the phone book yet. Add it, with its passwords?")
+            .arg(QString::fromLatin1(demo.id), QString::fromLatin1(demo.phone));
+    // Adding it is what a newcomer wants: Enter says Yes.
+    if (!messages().confirmYesByDefault(QStringLiteral("Demo logger"), question))
         return;
     if (book.AddGsmEntry(demo.id, demo.phone, demo.enquiry, demo.setup))
         emit phoneBookChanged(BookKind::Gsm);
@@ -258,6 +303,7 @@ void MainModel::chooseSerialDevice(const QByteArray &id)
     PhoneBook &book = m_session.phoneBook();
     const QByteArray previous = m_session.serialRecord().deviceId;
     book.SelectGsmEntry(id);
+    loggerChosen(BookKind::Gsm, id);
     m_session.serialRecord().deviceId = id;
     // Another logger on the same line must answer its own status query.
     if (m_session.verified() && previous != id) {
@@ -395,8 +441,8 @@ QString MainModel::initQuestion()
 {
     // The question names the logger, the link and what will be written.
     const QString name = modelName(modelCode());
-    const ConfigOpenResult file =
-        readConfigFile(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name + QStringLiteral(".cfg"));
+    // The file the run loads, wherever the program finds it.
+    const ConfigOpenResult file = readConfigFile(defaultConfigFile(modelCode()));
     QSet<int> codes;
     for (const auto &[code, text] : file.entries)
         if (!text.isEmpty())

@@ -13,6 +13,7 @@
 #include "session/SmsTracker.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -47,6 +48,18 @@ public:
 
     // Choosing a device on the serial Connection list.
     void chooseSerialDevice(const QByteArray &id);
+    // Choosing a Connection ID on the Ethernet link: the module's settings
+    // are read (EthernetModules::chooseConnectionId). False when refused.
+    bool chooseEthernetDevice(const QByteArray &connectId, std::function<void(bool reachable)> done = {});
+
+    // Whose values the pages show. Choosing another logger than the one
+    // chosen last empties every page (as "Clear" does); the values' time is
+    // that of the last successful exchange with the logger.
+    QByteArray valuesLoggerId() const { return m_valuesOf; }
+    QDateTime valuesReadAt() const { return m_valuesAt; }
+    // "Values read from 000001 at 11:38 — not connected" while the pages hold
+    // values of a logger that is not connected and verified; empty otherwise.
+    QString valuesLine();
     // The IDs the serial Connection list shows (GSM book, table order).
     QList<QByteArray> serialConnectionIds();
 
@@ -114,6 +127,8 @@ signals:
     void exchangeFinished(int commandCode, int resultCode, const QString &status);
     // A command over the GSM modem reached a new state ("SMS …: message send 12:00:03.120").
     void smsStateChanged(const QString &line);
+    // Whose values the pages show, or whether that logger is connected, changed.
+    void valuesOriginChanged();
 
 private:
     // The query buttons' shared sequence; page < 0 shows no page.
@@ -126,6 +141,8 @@ private:
     // Connected to the demo logger: offer to add it to the phone book.
     void offerDemoLogger();
     void closeSerial();
+    // A logger was chosen from a book: another one than before empties the pages.
+    void loggerChosen(BookKind book, const QByteArray &id);
 
     Session m_session;
     CommandExchange m_exchange;
@@ -138,6 +155,9 @@ private:
     LogJournal m_journal;
     std::function<QString(const QString &)> m_describePort;
     SmsTracker m_sms;
+    BookKind m_valuesBook = BookKind::Gsm;
+    QByteArray m_valuesOf;
+    QDateTime m_valuesAt;
 };
 
 } // namespace kaspen

@@ -1,4 +1,7 @@
 #include "session/ModelCode.h"
+#include "base/InstallPaths.h"
+
+#include <QCoreApplication>
 
 namespace kaspen {
 
@@ -25,6 +28,17 @@ QString linkName(int link)
 Link startLinkOf(int modelCode)
 {
     return modelCode == ModelOrvelB ? LinkEthernet : LinkRs232;
+}
+
+QString defaultConfigFile(int modelCode)
+{
+    const QString name = modelName(modelCode);
+    if (name.isEmpty() || modelCode == ModelOrvelC)
+        return QString();
+    const QString file = name + QStringLiteral(".cfg");
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString found = findShippedFile(file, exeDir);
+    return found.isEmpty() ? exeDir + QLatin1Char('/') + file : found;
 }
 
 } // namespace kaspen

@@ -21,4 +21,11 @@ QString linkName(int link);       // "RS232", "GSM Modem", "Ethernet"
 // The link a model starts on: ORVEL-B on Ethernet, every other on RS232.
 Link startLinkOf(int modelCode);
 
+// The default configuration file of a model ("ORVEL-A.cfg", "ORVEL-B.cfg"):
+// next to the executable (a build tree), else in an install's shared files;
+// when neither has it, the path next to the executable, which names what is
+// missing. Empty for a model without one. Init loads this file and asks
+// about it; both use this one function.
+QString defaultConfigFile(int modelCode);
+
 } // namespace kaspen

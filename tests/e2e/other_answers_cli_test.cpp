@@ -123,3 +123,30 @@ TEST_F(OtherAnswers, ADownloadOfNothingButOtherTimesFails)
     EXPECT_NE(r.exitCode, 0) << r.out.constData();
     EXPECT_TRUE(r.out.contains("0 records written, 1 ignored: other times")) << r.out.constData();
 }
+
+TEST_F(OtherAnswers, ABackupWhoseLastReadFailsSavesWhatWasRead)
+{
+    ScriptedPeer peer(pty.b(), [&](const QByteArray &command) -> QList<ScriptedPeer::Answer> {
+        if (command.contains("#STATUS#"))
+            return {{kStatus}};
+        if (command.contains("#CHEACK1#"))
+            return {{"#STC1:000001;TM:2603051044;PS:111111,222222;SA:2;SD:12,0,1;CP:0123,9;AP1:0555;ER:00;XH:23;#"}};
+        if (command.contains("#CHEACK2#"))
+            return {{"#STC2:000001;AD13:1,50.00,-10.0;PA:0000;#"}};
+        if (command.contains("#CHEACK3#"))
+            return {{"#STC3:000001;OUT1:0030;#"}};
+        if (command.contains("#CHEACK4#"))
+            return {{"the alarm delays are not here"}}; // not the block asked for
+        return {};
+    });
+    ASSERT_TRUE(peer.ok());
+    const QString cfg = dir.filePath("site.cfg");
+    const CliRun r = runCli(device({"backup", "--out", cfg}));
+    EXPECT_EQ(r.exitCode, 67) << r.out.constData() << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Incomplete: not read: #CHEACK4# (Data Error)")) << r.out.constData();
+    QFile f(cfg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "what was read is saved";
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.contains("#SA:2#")) << saved.constData();
+    EXPECT_FALSE(saved.contains("#TD")) << saved.constData();
+}

@@ -87,7 +87,8 @@ TEST(BatchSetupPage, MenusAndAccessibleNames)
     QStringList texts;
     for (QAction *a : file->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Open Configure File", "-", "Save Configure File"}));
+    // The model's default file is offered by its name.
+    EXPECT_EQ(texts, QStringList({"Open Configure File", "Open Default File ORVEL-A.cfg", "-", "Save Configure File"}));
     EXPECT_EQ(f.page.buildListMenu()->actions().first()->text(), "Delete");
     for (QWidget *w : {static_cast<QWidget *>(f.page.fileButton()), static_cast<QWidget *>(f.page.selectAllButton()),
                        static_cast<QWidget *>(f.page.deselectAllButton()), static_cast<QWidget *>(f.page.bufferClearButton()),
@@ -153,9 +154,12 @@ TEST(BatchSetupPage, FileMenuSavesAndOpensThroughTheChooser)
         asked << save;
         return save ? path : path + ".cfg";
     });
-    // Nothing listed: Save asks for no file.
+    // Nothing listed: Save asks for no file and says what to do instead.
     f.page.runMenuCommand(BatchSetupPage::SaveConfigureFile);
     EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(f.sink.shown.size(), 1);
+    EXPECT_TRUE(f.sink.last().startsWith("The list is empty: there is nothing to save.")) << f.sink.last().toStdString();
+    f.sink.clear();
     f.listOnPage({{11002, "222222#ST:000041#"}, {11005, "222222#SA:1#"}});
     f.page.runMenuCommand(BatchSetupPage::SaveConfigureFile);
     ASSERT_TRUE(QFile::exists(path + ".cfg"));

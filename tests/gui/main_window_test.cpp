@@ -296,7 +296,9 @@ TEST(MainWindow, BufferClearEmptiesBothPanes)
 {
     MainWindow w(ModelOrvelA);
     w.model().addSendLogEntry("111111#CHEACK1#");
-    EXPECT_TRUE(w.sendLogsPane()->toPlainText().contains("111111#CHEACK1#"));
+    // The pane shows the password part as dots.
+    EXPECT_TRUE(w.sendLogsPane()->toPlainText().contains(QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022#CHEACK1#")));
+    EXPECT_FALSE(w.sendLogsPane()->toPlainText().contains("111111"));
     w.button("bufferClear")->click();
     EXPECT_TRUE(w.sendLogsPane()->toPlainText().isEmpty());
     EXPECT_TRUE(w.dataLogsPane()->toPlainText().isEmpty());

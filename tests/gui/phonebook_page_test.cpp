@@ -1,4 +1,5 @@
 #include "gui/pages/PhoneBookPage.h"
+#include "gui/common/PasswordMasking.h"
 
 #include "records/PhoneBook.h"
 #include "session/Session.h"
@@ -307,6 +308,11 @@ TEST_F(PhoneBookPageTest, ShowingReloadsAndHeaderClicksSortByteWise)
 TEST_F(PhoneBookPageTest, EditReadsABookThatAnotherProgramChanged)
 {
     writeGsm("<Records ID=\"000001\" Phone=\"0111\" EnquiryPassword=\"111111\" SetupPassword=\"222222\" />\r\n");
+    // The password column is read as it shows with passwords shown.
+    ui::PasswordReveal::instance().setShown(true);
+    struct Hide {
+        ~Hide() { ui::PasswordReveal::instance().setShown(false); }
+    } hide;
     BookPage pageBook(7);
     PhoneBookPage &page = pageBook.page;
     page.show();

@@ -351,22 +351,18 @@ def ethernet_connect(app, results):
     step("Auto Scan finds the demo module")
     results.mark()
     press(find(app, "push button", "Auto Scan"))
-    results.success("Auto Scan")
-    step("give the module's entry its number and passwords")
-    press(find(app, "page tab", "Phone Book"))
-    book = find(app, "table", "Ethernet Phone Book")
-    cell = wait_for("the module's row", lambda: next(
-        (c for c in find_all(book, "table cell", "000001", shown=False)), None), 5.0)
-    toggle(cell)  # selects the row: its fields fill in
-    number = find(app, "text", "Connection No")
-    wait_for("the row's fields", lambda: text_of(number) == "000001", 3.0)
-    set_text(find(app, "text", "Phone Number"), "0123456789")
-    set_text(find(app, "text", "Enquiry Password"), "111111")
-    set_text(find(app, "text", "Setup Password"), "222222")
-    press(find(app, "push button", "Edit"))
-    no_box(app)
-    step("choose the Connection ID")
+    found = results.next("Auto Scan")
+    if found != "Found 1 module(s)":
+        fail("Auto Scan: %r" % found)
+    step("choose the Connection ID: the module's entry asks for its number and passwords")
     choose(find(app, "combo box", "Connection ID"), "000001")
+    dialog = wait_for("the entry's dialog", lambda: next(
+        (d for d in find_all(app, "dialog") if d.name == "Complete the phone book entry"), None), 5.0)
+    set_text(find(dialog, "text", "Phone Number"), "0123456789")
+    # Password fields show dots; a screen reader still sets and names them.
+    set_text(find(dialog, "password text", "Enquiry Password"), "111111")
+    set_text(find(dialog, "password text", "Setup Password"), "222222")
+    press(find(dialog, "push button", "Save and go on"))
     # The module's settings are read into the Ethernet Setting page.
     press(find(app, "page tab", "Network"))
     device_ip = find(app, "text", "Device Ethernet Properties Device IP Address")

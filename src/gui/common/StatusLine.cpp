@@ -44,6 +44,7 @@ StatusLine::StatusLine(MainModel &model, QWidget *parent) : QStatusBar(parent), 
     connect(&m_model, &MainModel::statusChanged, this, &StatusLine::refresh);
     connect(&m_model, &MainModel::serialStateChanged, this, &StatusLine::refresh);
     connect(&m_model, &MainModel::deviceVerified, this, &StatusLine::refresh);
+    connect(&m_model, &MainModel::valuesOriginChanged, this, &StatusLine::refresh);
     connect(&m_model, &MainModel::exchangeFinished, this,
             [this](int, int, const QString &status) { resultShown(status); });
     // Auto Scan and the module operations end with a result of their own.
@@ -77,14 +78,20 @@ void StatusLine::refresh()
         m_place->showText(s.serialOpen() && s.serialLine() ? QStringLiteral("Port %1").arg(s.serialLine()->name())
                                                          : QStringLiteral("Not connected"));
     }
+    // A logger is named only while its link is open: after Disconnect the
+    // bar shows neither the module nor the logger.
     const QByteArray id = s.currentEntry().id;
+    const bool open = s.onEthernet() ? s.ethernetConnected() : s.serialOpen();
     m_logger->showText(id.isEmpty() ? QStringLiteral("No logger chosen")
-                                   : QStringLiteral("Logger %1").arg(QString::fromLocal8Bit(id)));
+                       : open       ? QStringLiteral("Logger %1").arg(QString::fromLocal8Bit(id))
+                                    : QStringLiteral("No logger connected"));
     const CommandExchange &x = m_model.exchange();
     if (x.running()) {
         // What is waiting, and how long at most.
-        const int limit = s.activeRecord().link == LinkGsmModem ? CommandExchange::GsmTimeoutTicks
-                                                                : CommandExchange::Rs232TimeoutTicks;
+        const int link = s.activeRecord().link;
+        const int limit = link == LinkGsmModem ? CommandExchange::GsmTimeoutTicks
+                          : link == LinkEthernet ? CommandExchange::EthernetTimeoutTicks
+                                                 : CommandExchange::Rs232TimeoutTicks;
         const int left = qMax(0, (limit - x.tickCount()) / 10);
         m_result->showText(QStringLiteral("%1, time-out in %2 s").arg(x.statusText()).arg(left));
     }

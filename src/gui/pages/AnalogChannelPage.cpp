@@ -290,6 +290,8 @@ void AnalogChannelPage::build()
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(RowHeight);
     m_table->horizontalHeader()->setHighlightSections(false);
+    // On a wide window the last column takes the room that is left.
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(false);
     m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() + 6 * RowHeight + 4);
     ag->addWidget(m_table, 2, 0, 1, 9);

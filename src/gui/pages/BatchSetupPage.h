@@ -20,6 +20,7 @@ class QTableView;
 
 namespace kaspen {
 
+class BackupRun;
 class CompareRun;
 class MainModel;
 class Session;
@@ -28,7 +29,7 @@ class BatchSetupPage : public QWidget {
     Q_OBJECT
 public:
     // Menu commands of the "File" pop-up and the list's pop-up.
-    enum MenuCommand { OpenConfigureFile = 11, SaveConfigureFile = 12, DeleteRows = 13 };
+    enum MenuCommand { OpenConfigureFile = 11, SaveConfigureFile = 12, DeleteRows = 13, OpenDefaultFile = 14 };
 
     // With a compare run the page offers "Compare with Logger".
     explicit BatchSetupPage(BatchSetupModel &model, CompareRun *compareRun = nullptr, QWidget *parent = nullptr);
@@ -40,6 +41,23 @@ public:
     // file would change; only the differing rows stay checked.
     void compareWithLogger();
     CompareRun *compareRun() const { return m_compareRun; }
+
+    // With a backup run the page offers "Back up Logger..." and "Restore to
+    // Logger...".
+    void setBackupRun(BackupRun *run);
+    BackupRun *backupRun() const { return m_backupRun; }
+    // Back up Logger: asks whether to read the alarm messages too, reads the
+    // logger with progress and Stop, then saves a configuration file.
+    void backupLogger();
+    // Restore to Logger: opens a file into the list, compares it with the
+    // logger and sends the rows that differ once the user confirms.
+    void restoreToLogger();
+    QPushButton *backupButton() const { return m_backup; }
+    QPushButton *restoreButton() const { return m_restore; }
+    // Replaces the backup question (tests): false for Cancel; *messages
+    // says whether the alarm messages are read too.
+    using BackupQuestion = std::function<bool(bool *messages)>;
+    void setBackupQuestion(BackupQuestion ask) { m_askBackup = std::move(ask); }
     QPushButton *compareButton() const { return m_compare; }
     QPushButton *rerunFailedButton() const { return m_rerunFailed; }
 
@@ -77,7 +95,11 @@ private:
     void showComparison();
     void applyColumnWidths();
     void showListMenu(const QPoint &pos);
-    QString chooseFile(bool save);
+    QString chooseFile(bool save, const QString &suggestedName = QString());
+    bool askBackup(bool *messages);
+    void showBackupStep(int index, int count, const QByteArray &label);
+    void backupFinished(int result);
+    void stopRunning();
 
     BatchSetupModel *m_model;
     QTableView *m_view;
@@ -89,6 +111,11 @@ private:
     QCheckBox *m_autoStationId;
     QPushButton *m_compare;
     QPushButton *m_rerunFailed;
+    QPushButton *m_backup;
+    QPushButton *m_restore;
+    BackupRun *m_backupRun = nullptr;
+    BackupQuestion m_askBackup;
+    bool m_restoring = false; // a comparison that goes on to the run
     CompareRun *m_compareRun = nullptr;
     ui::StatusText *m_runLabel;
     QProgressBar *m_runBar;

@@ -1,4 +1,5 @@
 #include "gui/pages/DataRecordPage.h"
+#include "gui/common/FileFolders.h"
 #include "gui/pages/DataRecordChart.h"
 #include "gui/common/Accessibility.h"
 #include "pages/datarecord/DataRecordModel.h"
@@ -8,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -128,13 +130,20 @@ void DownloadStatusWindow::reject()
 DataRecordPage::DataRecordPage(DataRecordModel &model, QWidget *parent)
     : QWidget(parent), m_model(&model)
 {
-    m_chooser = [this](const QString &proposed) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed,
-                                            QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    // The dialogs start in the folder used last, else the documents folder.
+    auto inStart = [](const QString &name) { return QDir::isAbsolutePath(name) ? name : ui::folders::inStart(name); };
+    m_chooser = [this, inStart](const QString &proposed) {
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), inStart(proposed),
+                                                            QStringLiteral("Text Files (*.txt);;All Files (*)"));
+        ui::folders::remember(chosen);
+        return chosen;
     };
-    m_csvChooser = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QStringLiteral("records.csv"),
-                                            QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    m_csvChooser = [this, inStart] {
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                                            inStart(QStringLiteral("records.csv")),
+                                                            QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+        ui::folders::remember(chosen);
+        return chosen;
     };
     build();
 

@@ -4,6 +4,7 @@
 #include "session/Session.h"
 #include "pages/device/DeviceSetupModel.h"
 #include "gui/common/SetButtonWidget.h"
+#include "gui/common/PasswordMasking.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -120,6 +121,10 @@ void DeviceSetupPage::build()
     pg->addWidget(label(QStringLiteral("Setup Password"), m_setup, props), 2, 1);
     pg->addWidget(m_setup, 2, 2);
     pg->addWidget(reset, 2, 3);
+    // Dots until the user asks to see them.
+    ui::maskPasswordField(m_enquiry);
+    ui::maskPasswordField(m_setup);
+    pg->addWidget(ui::showPasswordsBox(props), 1, 3);
 
     auto *setDateTime = new SetButtonWidget(QStringLiteral("Date/Time"), props);
     m_dateTime = edit(QStringLiteral("Date/Time"), props);

@@ -2,6 +2,7 @@
 #include "base/DurableFile.h"
 #include "gui/common/QueuedMessages.h"
 #include "base/MessageSink.h"
+#include "gui/common/PasswordMasking.h"
 #include "pages/phonebook/ConnectedEntry.h"
 
 #include <QEvent>
@@ -83,20 +84,31 @@ PhoneBookPage::PhoneBookPage(PhoneBookModel &model, QWidget *parent) : QWidget(p
     m_phone = makeEdit(QStringLiteral("Phone Number"), "phoneNumberEdit", false, m_box);
     m_enquiry = makeEdit(QStringLiteral("Enquiry Password"), "enquiryPasswordEdit", true, m_box);
     m_setup = makeEdit(QStringLiteral("Setup Password"), "setupPasswordEdit", true, m_box);
+    ui::maskPasswordField(m_enquiry);
+    ui::maskPasswordField(m_setup);
+    // The Ethernet view adds the module's address, for Add.
+    m_ip = makeEdit(QStringLiteral("Device IP"), "deviceIpEdit", false, m_box);
+    m_mac = makeEdit(QStringLiteral("Device MAC Address"), "deviceMacEdit", false, m_box);
+    m_ip->setPlaceholderText(QStringLiteral("Device IP"));
+    m_mac->setPlaceholderText(QStringLiteral("Device MAC Address"));
     auto *edits = new QHBoxLayout(m_box);
     for (QLineEdit *e : {m_id, m_phone, m_enquiry, m_setup}) {
         edits->addWidget(e);
         e->installEventFilter(this);
     }
+    edits->addWidget(m_ip);
+    edits->addWidget(m_mac);
 
     m_gsmAdd = makeButton(QStringLiteral("Add"), "gsmAddButton", this);
     m_gsmEdit = makeButton(QStringLiteral("Edit"), "gsmEditButton", this);
     m_gsmDelete = makeButton(QStringLiteral("Delete"), "gsmDeleteButton", this);
+    m_ethAdd = makeButton(QStringLiteral("Add"), "ethernetAddButton", this);
     m_ethEdit = makeButton(QStringLiteral("Edit"), "ethernetEditButton", this);
     m_ethDelete = makeButton(QStringLiteral("Delete"), "ethernetDeleteButton", this);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ui::showPasswordsBox(this));
     buttons->addStretch(1);
-    for (QPushButton *b : {m_gsmAdd, m_gsmEdit, m_gsmDelete, m_ethEdit, m_ethDelete})
+    for (QPushButton *b : {m_gsmAdd, m_gsmEdit, m_gsmDelete, m_ethAdd, m_ethEdit, m_ethDelete})
         buttons->addWidget(b);
 
     m_gsmList = makeList(PhoneBookView::Gsm, QStringLiteral("GSM Phone Book"), "gsmList", this);
@@ -120,7 +132,13 @@ PhoneBookPage::PhoneBookPage(PhoneBookModel &model, QWidget *parent) : QWidget(p
     connect(m_gsmAdd, &QPushButton::clicked, this, [this] { gsmAdd(); });
     connect(m_gsmEdit, &QPushButton::clicked, this, [this] { gsmEdit(); });
     connect(m_gsmDelete, &QPushButton::clicked, this, [this] { gsmDelete(); });
+    connect(m_ethAdd, &QPushButton::clicked, this, [this] { ethernetAdd(); });
     connect(m_ethEdit, &QPushButton::clicked, this, [this] { ethernetEdit(); });
+    // The password columns follow the "Show passwords" switch.
+    connect(&ui::PasswordReveal::instance(), &ui::PasswordReveal::changed, this, [this] {
+        fillList(PhoneBookView::Gsm);
+        fillList(PhoneBookView::Ethernet);
+    });
     connect(m_ethDelete, &QPushButton::clicked, this, [this] { ethernetDelete(); });
 
     connect(&m_model, &PhoneBookModel::viewChanged, this, &PhoneBookPage::switchView);
@@ -133,12 +151,17 @@ void PhoneBookPage::switchView(PhoneBookView which)
     m_view = which;
     const bool eth = m_view == PhoneBookView::Ethernet;
     m_ethList->setVisible(eth);
+    m_ethAdd->setVisible(eth);
+    m_ip->setVisible(eth);
+    m_mac->setVisible(eth);
     m_ethEdit->setVisible(eth);
     m_ethDelete->setVisible(eth);
     m_gsmList->setVisible(!eth);
     m_gsmAdd->setVisible(!eth);
     m_gsmEdit->setVisible(!eth);
     m_gsmDelete->setVisible(!eth);
+    // The fields show this view's selected entry, never the other book's.
+    selectionChanged(which);
 }
 
 void PhoneBookPage::reloadBook(PhoneBookView which)
@@ -210,8 +233,12 @@ void PhoneBookPage::fillList(PhoneBookView which)
     t->setRowCount(0);
     t->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < t->columnCount(); ++c)
-            t->setItem(r, c, new QTableWidgetItem(QString::fromLocal8Bit(rows[r].value(c))));
+        for (int c = 0; c < t->columnCount(); ++c) {
+            // The two password columns show dots unless passwords are shown.
+            const bool password = c == 2 || c == 3;
+            const QByteArray v = rows[r].value(c);
+            t->setItem(r, c, new QTableWidgetItem(password ? ui::passwordCell(v) : QString::fromLocal8Bit(v)));
+        }
     }
     m_filling = false;
 }
@@ -283,14 +310,15 @@ void PhoneBookPage::selectionChanged(PhoneBookView which)
     QTableWidget *t = list(which);
     const QList<QTableWidgetItem *> selected = t->selectedItems();
     const int row = selected.isEmpty() ? -1 : selected.first()->row();
-    auto cell = [&](int c) {
-        const QTableWidgetItem *item = row >= 0 ? t->item(row, c) : nullptr;
-        return item ? item->text() : QString();
-    };
+    // From the book's rows: the list may show the passwords as dots.
+    const QList<PhoneBookRow> &rows = which == PhoneBookView::Gsm ? m_gsmRows : m_ethRows;
+    auto cell = [&](int c) { return QString::fromLocal8Bit(row >= 0 ? rows.value(row).value(c) : QByteArray()); };
     m_id->setText(cell(0));
     m_phone->setText(cell(1));
     m_enquiry->setText(cell(2));
     m_setup->setText(cell(3));
+    m_ip->setText(cell(4));
+    m_mac->setText(cell(5));
 }
 
 void PhoneBookPage::headerClicked(PhoneBookView which, int column)
@@ -355,6 +383,19 @@ void PhoneBookPage::gsmDelete()
         return;
     m_model.book().DeleteGsmEntry(f[0]);
     reloadList(PhoneBookView::Gsm);
+}
+
+void PhoneBookPage::ethernetAdd()
+{
+    QByteArray f[4];
+    if (!fieldsComplete(PhoneBookView::Ethernet, f))
+        return;
+    if (m_model.book().EthernetIdExists(f[0])) {
+        showMessage(QStringLiteral("The ID is exist !"));
+        return;
+    }
+    m_model.book().AddEthernetEntry(f[0], f[1], f[2], f[3], bytes(m_ip).trimmed(), bytes(m_mac).trimmed());
+    reloadList(PhoneBookView::Ethernet);
 }
 
 void PhoneBookPage::ethernetEdit()

@@ -38,7 +38,11 @@ public:
     QPushButton *gsmAddButton() const { return m_gsmAdd; }
     QPushButton *gsmEditButton() const { return m_gsmEdit; }
     QPushButton *gsmDeleteButton() const { return m_gsmDelete; }
+    QPushButton *ethernetAddButton() const { return m_ethAdd; }
     QPushButton *ethernetEditButton() const { return m_ethEdit; }
+    // The Ethernet view's module address fields (for Add).
+    QLineEdit *ipEdit() const { return m_ip; }
+    QLineEdit *macEdit() const { return m_mac; }
     QPushButton *ethernetDeleteButton() const { return m_ethDelete; }
     QTableWidget *gsmList() const { return m_gsmList; }
     QTableWidget *ethernetList() const { return m_ethList; }
@@ -75,6 +79,7 @@ private:
     void gsmAdd();
     void gsmEdit();
     void gsmDelete();
+    void ethernetAdd();
     void ethernetEdit();
     void ethernetDelete();
     QTableWidget *list(PhoneBookView which) const { return which == PhoneBookView::Gsm ? m_gsmList : m_ethList; }
@@ -90,7 +95,8 @@ private:
     QGroupBox *m_box = nullptr;
     QLineEdit *m_id = nullptr, *m_phone = nullptr, *m_enquiry = nullptr, *m_setup = nullptr;
     QPushButton *m_gsmAdd = nullptr, *m_gsmEdit = nullptr, *m_gsmDelete = nullptr;
-    QPushButton *m_ethEdit = nullptr, *m_ethDelete = nullptr;
+    QPushButton *m_ethAdd = nullptr, *m_ethEdit = nullptr, *m_ethDelete = nullptr;
+    QLineEdit *m_ip = nullptr, *m_mac = nullptr;
     QTableWidget *m_gsmList = nullptr, *m_ethList = nullptr;
 };
 

@@ -3,7 +3,6 @@
 #include "base/MessageSink.h"
 #include "session/Session.h"
 #include "base/Clock.h"
-#include "base/InstallPaths.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/CommandText.h"
 
@@ -157,15 +156,7 @@ bool BatchSetupModel::saveConfigFile(const QString &chosenPath)
 
 QString BatchSetupModel::defaultFilePath(int modelCode)
 {
-    const QString name = modelName(modelCode);
-    if (name.isEmpty() || modelCode == ModelOrvelC)
-        return QString();
-    // Next to the executable (a build tree), else the install's shared files;
-    // when neither has it, the path next to the executable names what is missing.
-    const QString file = name + QStringLiteral(".cfg");
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const QString found = findShippedFile(file, exeDir);
-    return found.isEmpty() ? exeDir + QLatin1Char('/') + file : found;
+    return defaultConfigFile(modelCode);
 }
 
 bool BatchSetupModel::loadDefaultFile(int modelCode)
@@ -392,6 +383,16 @@ bool BatchSetupModel::beginRecord(const QString &kind)
 }
 
 // A row's result goes to the audit trail as soon as it is known.
+namespace {
+// A row as the audit trail keeps it: a password command's parameters are its
+// new passwords, never written there.
+AuditRow auditRowOf(const BatchRow &row)
+{
+    const QByteArray parameters = row.code == codes::Passwords ? QByteArray("******   ,   ******") : row.parameters;
+    return {row.code, row.object, parameters, row.status};
+}
+} // namespace
+
 void BatchSetupModel::recordRow(int rowId)
 {
     if (!m_recording)
@@ -402,7 +403,7 @@ void BatchSetupModel::recordRow(int rowId)
         return;
     const BatchRow &row = m_list.row(r);
     QString error;
-    if (!m_recorder.row(int(it - m_recordRowIds.begin()) + 1, {row.code, row.object, row.parameters, row.status}, &error))
+    if (!m_recorder.row(int(it - m_recordRowIds.begin()) + 1, auditRowOf(row), &error))
         auditFailed(error);
 }
 
@@ -437,7 +438,7 @@ void BatchSetupModel::maybeRecordRun()
             continue;
         }
         const BatchRow &row = m_list.row(r);
-        run.rows.push_back({row.code, row.object, row.parameters, row.status});
+        run.rows.push_back(auditRowOf(row));
         listed.rows.push_back(run.rows.back());
         m_lastRunRowIds.push_back(id);
     }

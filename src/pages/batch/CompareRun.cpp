@@ -2,14 +2,18 @@
 
 #include "session/MainModel.h"
 
-#include <QTimer>
-
 namespace kaspen {
 
-CompareRun::CompareRun(MainModel &model, QObject *parent) : QObject(parent), m_model(model)
+CompareRun::CompareRun(MainModel &model, QObject *parent) : CompareRun(model, {}, parent)
 {
     for (int n = 1; n <= 3; ++n)
-        m_reads.push_back({[n](MainModel &m) { m.readBlock(n); }, {}});
+        m_steps.push_back({"#" + QByteArray::number(n), [this, n] { m_model.readBlock(n); }, {}});
+}
+
+CompareRun::CompareRun(MainModel &model, std::vector<ReadSequence::Step> reads, QObject *parent)
+    : QObject(parent), m_model(model), m_reads(model), m_steps(std::move(reads))
+{
+    connect(&m_reads, &ReadSequence::finished, this, &CompareRun::end);
 }
 
 bool CompareRun::start(const std::vector<std::pair<int, QByteArray>> &fileRows)
@@ -20,58 +24,21 @@ bool CompareRun::start(const std::vector<std::pair<int, QByteArray>> &fileRows)
     m_rows.clear();
     m_readResult = 0;
     m_model.session().batchTable().clear();
-    m_step = 0;
-    m_finishedConnection = connect(&m_model, &MainModel::exchangeFinished, this, [this](int, int result, const QString &) {
-        if (!m_waiting)
-            return;
-        m_waiting = false;
-        if (result != 0) {
-            end(result);
-            return;
-        }
-        if (const Read &record = m_reads[size_t(m_step)].record)
-            record(m_model);
-        ++m_step;
-        next();
-    });
-    next();
-    return true;
-}
-
-void CompareRun::next()
-{
-    if (m_step >= int(m_reads.size())) {
-        end(0);
-        return;
-    }
-    m_waiting = true;
-    m_reads[size_t(m_step)].read(m_model);
-    // The exchange of a sent command starts once the posted start has run;
-    // a read that was refused started none.
-    const int step = m_step;
-    QTimer::singleShot(0, this, [this, step] {
-        QTimer::singleShot(0, this, [this, step] {
-            if (m_waiting && m_step == step && !m_model.exchange().running()) {
-                m_waiting = false;
-                end(-1);
-            }
-        });
-    });
+    return m_reads.start(m_steps);
 }
 
 void CompareRun::end(int readResult)
 {
-    disconnect(m_finishedConnection);
     BatchCommandTable &table = m_model.session().batchTable();
     std::map<int, QByteArray> logger;
     for (const auto &[code, text] : table.entries())
         logger[code] = text;
     // The file's rows go back where they were, for the run that may follow.
     table.replaceAll(m_fileRows);
-    m_readResult = readResult;
+    // A stopped comparison counts as a read that was not answered.
+    m_readResult = readResult == ReadSequence::Stopped ? ResultNoReply : readResult;
     if (readResult == 0)
         m_rows = compare::compareRows(m_fileRows, logger, m_model.session().currentEntry().setupPassword);
-    m_step = -1;
     emit finished();
 }
 

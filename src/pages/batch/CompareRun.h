@@ -6,6 +6,7 @@
 // Runs on the event loop, never waiting in place.
 
 #include "pages/batch/ConfigCompare.h"
+#include "pages/batch/ReadSequence.h"
 
 #include <QObject>
 
@@ -20,18 +21,16 @@ class MainModel;
 class CompareRun : public QObject {
     Q_OBJECT
 public:
-    using Read = std::function<void(MainModel &)>;
-
+    // Reads "#1" to "#3".
     explicit CompareRun(MainModel &model, QObject *parent = nullptr);
-
-    // A read that also records settings, run after "#1" to "#3"; then, once
-    // it succeeded, records what it read (the alarm delays of "#CHEACK4#").
-    void addRead(Read read, Read record = {}) { m_reads.push_back({std::move(read), std::move(record)}); }
+    // Reads as these steps do (the page set's: those of a backup, the alarm
+    // delays of "#CHEACK4#" included).
+    CompareRun(MainModel &model, std::vector<ReadSequence::Step> reads, QObject *parent = nullptr);
 
     // Compares these file rows (code, text). False when there is nothing to
     // compare or a comparison is already running.
     bool start(const std::vector<std::pair<int, QByteArray>> &fileRows);
-    bool running() const { return m_step >= 0; }
+    bool running() const { return m_reads.running(); }
 
     const std::vector<CompareRow> &rows() const { return m_rows; }
     // The result code of the read that failed (-1 when one was refused
@@ -42,20 +41,14 @@ signals:
     void finished();
 
 private:
-    void next();
     void end(int readResult);
 
     MainModel &m_model;
-    struct Step {
-        Read read, record;
-    };
-    std::vector<Step> m_reads;
+    ReadSequence m_reads;
+    std::vector<ReadSequence::Step> m_steps;
     std::vector<std::pair<int, QByteArray>> m_fileRows;
     std::vector<CompareRow> m_rows;
-    int m_step = -1;
     int m_readResult = 0;
-    bool m_waiting = false;
-    QMetaObject::Connection m_finishedConnection;
 };
 
 } // namespace kaspen

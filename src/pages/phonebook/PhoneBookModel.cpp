@@ -124,6 +124,12 @@ QString PhoneBookModel::gsmEntryRefusal(const QByteArray &id, const QByteArray &
         return QStringLiteral("The Connection No takes up to 6 digits.");
     if (deleteOnly)
         return id.isEmpty() ? missingFieldMessage(PhoneBookView::Gsm, id, "x", "x", "x") : QString();
+    return entryRefusal(PhoneBookView::Gsm, id, phone, enquiry, setup);
+}
+
+QString PhoneBookModel::entryRefusal(PhoneBookView view, const QByteArray &id, const QByteArray &phone,
+                                     const QByteArray &enquiry, const QByteArray &setup)
+{
     // The checks the page makes on leaving each field, then those of its buttons.
     if (phoneNumberTooLong(phone))
         return phoneNumberTooLongError();
@@ -133,7 +139,7 @@ QString PhoneBookModel::gsmEntryRefusal(const QByteArray &id, const QByteArray &
         return enquiryPasswordError();
     if (!passwordValid(setup))
         return setupPasswordError();
-    return missingFieldMessage(PhoneBookView::Gsm, id, phone, enquiry, setup);
+    return missingFieldMessage(view, id, phone, enquiry, setup);
 }
 
 } // namespace kaspen

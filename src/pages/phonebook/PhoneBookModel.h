@@ -61,6 +61,12 @@ public:
     static QString missingFieldMessage(PhoneBookView view, const QByteArray &id, const QByteArray &phone,
                                        const QByteArray &enquiry, const QByteArray &setup);
 
+    // The field checks the page makes on leaving each field, then those of
+    // its buttons, for an entry typed in at once: the first refusal, or an
+    // empty text.
+    static QString entryRefusal(PhoneBookView view, const QByteArray &id, const QByteArray &phone,
+                                const QByteArray &enquiry, const QByteArray &setup);
+
     // Everything the page would refuse of a GSM entry typed in at once (the
     // field checks, then the buttons'), for front-ends without the page: the
     // first refusal, or an empty text. For delete only the ID is needed.
