@@ -1,7 +1,7 @@
 #include "pages/PageSet.h"
 
 #include "pages/alarms/AlarmMessageModel.h"
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
 #include "pages/channels/AnalogChannelModel.h"
@@ -29,9 +29,6 @@ PageSet::PageSet(MainModel &main, QObject *parent) : QObject(parent), m_main(mai
     m_phoneBook = std::make_unique<PhoneBookModel>(session);
     m_ethernetSetting = std::make_unique<EthernetSettingModel>(main.ethernetModules());
     m_compareRun = std::make_unique<CompareRun>(main);
-    // Compare with Logger reads the alarm delays too, as a backup does.
-    m_compareRun->addRead([this](MainModel &) { m_analogChannel->checkSensorSerialNumbers(); },
-                          [this](MainModel &) { m_analogChannel->recordAlarmDelays(); });
     wireSharedEvents();
 }
 

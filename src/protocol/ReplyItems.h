@@ -3,6 +3,7 @@
 // to the first ";" at or after it.
 
 #include <QByteArray>
+#include <QList>
 
 namespace kaspen {
 
@@ -18,6 +19,15 @@ inline constexpr int MaxReplyBytes = 64 * 1024;
 
 // GetItemValue(text, key, start)
 ItemValue GetItemValue(const QByteArray &text, const QByteArray &key, int start = 0);
+
+// The value of key up to its closing ";" in a parameter block. A missing
+// key, or a value that has no closing ";" of its own (the next ";" lies past
+// another item's key or past the record's end), gives an empty value.
+QByteArray recordItemValue(const QByteArray &record, const QByteArray &key);
+
+// The value split at ",": exactly count fields, the last one the rest of the
+// value after the (count - 1)th ","; fields the value lacks are empty.
+QList<QByteArray> splitFields(const QByteArray &value, int count);
 
 // The GSM accumulator of the main window and its reassembly of SMS parts.
 // The GSM modem's own acknowledgement of a sent text ("AT+BJSD" echo,

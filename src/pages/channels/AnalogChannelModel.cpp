@@ -1,7 +1,6 @@
 #include "pages/channels/AnalogChannelModel.h"
 
 #include "base/MessageSink.h"
-#include "pages/channels/ChannelItems.h"
 #include "protocol/ReplyItems.h"
 #include "protocol/CommandText.h"
 #include "protocol/ReplyNumbers.h"

@@ -1,7 +1,7 @@
 #include "pages/channels/DigitalChannelModel.h"
 
 #include "base/MessageSink.h"
-#include "pages/channels/ChannelItems.h"
+#include "protocol/ReplyItems.h"
 #include "pages/channels/FieldRules.h"
 #include "protocol/CommandText.h"
 #include "protocol/ReplyNumbers.h"
