@@ -30,6 +30,8 @@ Field choiceField(const QByteArray &label, const QString &name, std::vector<Choi
     f.name = name;
     f.check = Check::Choice;
     f.choices = std::move(choices);
+    if (f.choices.size() == 1)
+        f.constant = f.choices.front().value;
     f.help = help;
     return f;
 }
@@ -44,12 +46,13 @@ Field textField(const QByteArray &label, const QString &name, Check check, const
     return f;
 }
 
-Field constantField(const QByteArray &label, const QString &help)
+Field constantField(const QByteArray &label, const QByteArray &constant, const QString &help)
 {
     Field f;
     f.label = label;
     f.name = QString::fromLatin1(label);
     f.onPage = false;
+    f.constant = constant;
     f.help = help;
     return f;
 }
@@ -156,10 +159,10 @@ void addDeviceSetup(std::vector<Entry> &out)
         {"08", "02 Hour", "02 Hour"},     {"09", "06 Hour", "06 Hour"},
         {"10", "12 Hour", "12 Hour"},     {"11", "24 Hour", "24 Hour"},
     };
-    Field mode = constantField("Upload Mode", QStringLiteral("The page always sends 0, Live Data."));
+    Field mode = constantField("Upload Mode", "0", QStringLiteral("The page always sends 0, Live Data."));
     mode.check = Check::Choice;
     mode.choices = {{"0", "Live Data"}, {"1", "Packet Data"}};
-    Field count = constantField("Record Count", QStringLiteral("The page always sends 1."));
+    Field count = constantField("Record Count", "1", QStringLiteral("The page always sends 1."));
     Entry sd = deviceEntry(codes::UploadSetup, Family::UploadSetup, "SD", "GPRS Upload Setup", templates::UploadSetup,
                            {choiceField("Ethernet Upload Interval", QStringLiteral("Ethernet Upload Interval"), upload,
                                         QStringLiteral("How often the logger sends its data over Ethernet; 00 never.")),
@@ -242,13 +245,17 @@ std::vector<Field> scaleFields(const QString &owner, const QString &unit, bool o
         limitField("Start Zero", owner, LimitRole::Zero, unit, nullptr, typingLimit,
                    QStringLiteral("The reading the channel starts from; from Lower Limit up to below Upper Limit.")),
     };
-    for (Field &x : f) {
+    // Temperature sensors 3 to 8: the page sends the scale as 1.000, 0.000, 1.000.
+    const QByteArray constants[] = {"1.000", "0.000", "1.000"};
+    for (size_t i = 0; i < f.size(); ++i) {
+        Field &x = f[i];
         x.onPage = onPage;
         x.readOnly = readOnly;
         if (!onPage) {
             x.check = Check::None;
             x.role = LimitRole::None;
             x.unit.clear();
+            x.constant = constants[i];
             x.help = QStringLiteral("The page always sends 1.000, 0.000, 1.000.");
         }
     }
@@ -461,7 +468,7 @@ void addRelays(std::vector<Entry> &out)
                 alert ? QStringLiteral("Which alert of the channel switches the relay: High, Low or Off.")
                       : QStringLiteral("Whether the input switches the relay: On or Off.")));
         }
-        Field reserved = constantField("Reserved", QStringLiteral("The page always sends 000000."));
+        Field reserved = constantField("Reserved", "000000", QStringLiteral("The page always sends 000000."));
         oc.fields.push_back(reserved);
         out.push_back(oc);
     }
@@ -537,7 +544,8 @@ void addOthers(std::vector<Entry> &out)
         se.key = "SE";
         se.name = code == codes::SaveAndExit ? "Save & Exit" : "Ethernet Setup State";
         se.tmpl = templates::SetupState;
-        se.fields = {constantField("State", QStringLiteral("1 at Save & Exit, 0 after an Ethernet connection."))};
+        se.fields = {constantField("State", code == codes::SaveAndExit ? "1" : "0",
+                                   QStringLiteral("1 at Save & Exit, 0 after an Ethernet connection."))};
         se.action = true;
         se.help = QStringLiteral("Tells the logger's Ethernet module that setup begins or ends.");
         out.push_back(se);
@@ -569,12 +577,24 @@ const Entry *find(int code)
     return nullptr;
 }
 
+const Entry &at(int code)
+{
+    const Entry *e = find(code);
+    return e ? *e : entries().front();
+}
+
 const Entry &entryOf(Family family, int index)
 {
-    for (const Entry &e : entries())
-        if (e.family == family && (index == 0 || e.index == index))
+    const Entry *first = nullptr;
+    for (const Entry &e : entries()) {
+        if (e.family != family)
+            continue;
+        if (e.index == index)
             return e;
-    return entries().front();
+        if (!first)
+            first = &e;
+    }
+    return first ? *first : entries().front();
 }
 
 Reply replyRule(int exchangeCode)

@@ -122,6 +122,7 @@ struct Field {
     bool bang = false;    // a free text closed by "!"
     std::vector<Choice> choices;
     bool onPage = true;   // false: the page sends it as a constant
+    QByteArray constant;  // what the page always sends for it (a field with one choice: that choice)
     bool readOnly = false; // shown, but set by another action (the calibration)
     QString help;
 
@@ -160,7 +161,10 @@ struct Entry {
 const std::vector<Entry> &entries();
 // The entry kept under a batch command table code; null when none.
 const Entry *find(int code);
-// The first entry of a family (with index n where it has one).
+// The entry of a code that has one (pages, for their own codes).
+const Entry &at(int code);
+// The entry of a family with index n (the first of the family when no
+// entry has that index).
 const Entry &entryOf(Family family, int index = 0);
 
 // How a reply to a command running under code is decoded: the entries'
