@@ -63,6 +63,7 @@ void BatchSetupModel::listTable(bool band)
 {
     if (band)
         m_band = true;
+    m_listedFromFile = false;
     rebuild(true);
     emit controlsChanged();
 }
@@ -114,9 +115,32 @@ bool BatchSetupModel::openConfigFile(const QString &path)
     // A later element with the same code replaces an earlier one.
     m_session.batchTable().replaceAll(r.entries);
     m_sourceFile = path;
-    if (r.recordCount > 0)
+    if (r.recordCount > 0) {
+        m_listedFromFile = true;
         rebuild(false);
+    }
+    emit controlsChanged();
     return true;
+}
+
+QString BatchSetupModel::listSourceText() const
+{
+    if (m_list.rowCount() == 0)
+        return QString();
+    if (m_listedFromFile && !m_sourceFile.isEmpty())
+        return QStringLiteral("File: %1").arg(QFileInfo(m_sourceFile).fileName());
+    return QStringLiteral("Settings recorded while the program runs (no file)");
+}
+
+QString BatchSetupModel::lastRunSummary() const
+{
+    if (m_lastRun.rows.empty())
+        return QString();
+    // The audit trail's summary, without the counts that are nought.
+    QString s = audit::summaryText(m_lastRun);
+    s.remove(QStringLiteral(", 0 failed"));
+    s.remove(QStringLiteral(", 0 not sent"));
+    return s;
 }
 
 bool BatchSetupModel::canSave() const
