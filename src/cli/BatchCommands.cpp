@@ -27,8 +27,8 @@ QByteArray rowLine(const BatchRow &r, const QString &status)
     return line + '\n';
 }
 
-// Runs the event loop until cond holds; cond is looked at whenever something
-// happened and at least every 100 ms.
+} // namespace
+
 void waitUntil(const std::function<bool()> &cond)
 {
     QEventLoop loop;
@@ -42,6 +42,8 @@ void waitUntil(const std::function<bool()> &cond)
     if (!cond())
         loop.exec();
 }
+
+namespace {
 
 int runRead(MainModel &model, int n, const Output &out)
 {

@@ -26,6 +26,10 @@ inline constexpr int ExitNotSent = 66; // a row could not be sent, or the link w
 
 using Output = std::function<void(const QByteArray &)>;
 
+// Runs the event loop until cond holds; cond is looked at whenever something
+// happened and at least every 100 ms.
+void waitUntil(const std::function<bool()> &cond);
+
 // "#1", "#2", "#3" one after another; every block that arrives is decoded by
 // the page models and recorded in the batch command table. Then "#CHEACK4#",
 // whose alarm delays are recorded as the TD commands that would set them.

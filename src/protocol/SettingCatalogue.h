@@ -207,7 +207,8 @@ std::optional<Values> fromRead(const Entry &e, const QByteArray &readText);
 
 // ---- values as people read and write them ---------------------------------
 
-// A value as the page shows it, with its unit: "15 Minute", "35.00 °C".
+// A value as the page shows it, with its unit: "15 Minute", "35.00 °C",
+// "2024-03-05 14:07" for the Date/Time 2403051407.
 QString shownValue(const Field &f, const QByteArray &value, bool withUnit = true);
 // The allowed values: "-125 to 155", "00 | 01 Minute | ...", "up to 19 characters".
 QString rangeText(const Field &f);
@@ -215,7 +216,8 @@ QString rangeText(const Field &f);
 QString tooltip(const Field &f);
 // A value written by a person ("15 Minute", "15", "-10.5 °C", "on") as the
 // field takes it: the choice's value, or the text with a unit written after it
-// taken away. nullopt, with the reason in *why, when it is no value of the field.
+// taken away; a date and time written "2024-03-05 14:07" as yymmddHHMM.
+// nullopt, with the reason in *why, when it is no value of the field.
 std::optional<QByteArray> valueFromPerson(const Field &f, const QString &written, QString *why);
 
 // The readable Parameters of a command: each field named, with its unit:

@@ -9,6 +9,8 @@
 #include "protocol/CommandText.h"
 #include "protocol/ReplyItems.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace kaspen::settings {
@@ -314,6 +316,12 @@ QString shownValue(const Field &f, const QByteArray &value, bool withUnit)
 {
     if (const Choice *c = f.choiceOf(value))
         return QString::fromLocal8Bit(c->text);
+    if (f.check == Check::DateTime) {
+        // yymmddHHMM as a date and time (the logger's years are 2000 on).
+        const QDateTime t = QDateTime::fromString(QStringLiteral("20") + QString::fromLatin1(value), QStringLiteral("yyyyMMddHHmm"));
+        if (value.size() == 10 && t.isValid())
+            return t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
     const QString v = QString::fromLocal8Bit(value);
     if (v.isEmpty() || !withUnit || f.unit.isEmpty())
         return v;
@@ -435,6 +443,12 @@ std::optional<QByteArray> valueFromPerson(const Field &f, const QString &written
     QString w = written.trimmed();
     if (f.check == Check::Choice)
         return choiceFromPerson(f, w, why);
+    if (f.check == Check::DateTime) {
+        // "2024-03-05 14:07" as the command writes it: 2403051407.
+        const QDateTime t = QDateTime::fromString(w, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (t.isValid())
+            return t.toString(QStringLiteral("yyMMddHHmm")).toLatin1();
+    }
     // "35 °C", "35°C", "20 mA": the field's own unit written after the value.
     if (!f.unit.isEmpty() && w.endsWith(f.unit, Qt::CaseInsensitive))
         w = w.left(w.size() - f.unit.size()).trimmed();
