@@ -131,8 +131,6 @@ void addDeviceSetup(std::vector<Entry> &out)
                            {textField("Date/Time", QStringLiteral("Date/Time"), Check::DateTime,
                                       QStringLiteral("The logger's clock, written yymmddHHMM."))},
                            QStringLiteral("Sets the logger's clock; the clock runs on, so it is not compared."));
-    tm.fields[0].typingLimit = 10;
-    tm.fields[0].digitsOnly = true;
     tm.action = true;
     out.push_back(tm);
 

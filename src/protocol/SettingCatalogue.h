@@ -221,8 +221,10 @@ QString tooltip(const Field &f);
 std::optional<QByteArray> valueFromPerson(const Field &f, const QString &written, QString *why);
 
 // The readable Parameters of a command: each field named, with its unit:
-// "Upper Limit 20.00 mA, Lower Limit 4.000 mA, ...". Fields the page sends as
-// constants are named too. Empty when the text is not the entry's command.
+// "Upper Limit 20.00 mA, Lower Limit 4.000 mA, ..." (a row of one field: its
+// value, "15 Minute"). A field with one choice that holds it is left out;
+// the associated alarms name the channels that switch the relay. Empty when
+// the text is not the entry's command.
 QString readableParameters(const Entry &e, const QByteArray &text);
 
 // ---- names ----------------------------------------------------------------

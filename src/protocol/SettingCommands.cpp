@@ -478,8 +478,11 @@ QString readableParameters(const Entry &e, const QByteArray &text)
             continue;
         if (e.family == Family::AlarmText && i == 1 && values->value(0) != "1")
             continue;
-        const QString shown = shownValue(f, v);
-        parts << QString::fromLatin1(f.label) + QLatin1Char(' ') + (shown.isEmpty() ? QStringLiteral("none") : shown);
+        QString shown = shownValue(f, v);
+        if (shown.isEmpty())
+            shown = QStringLiteral("none");
+        // A row of one field: the row's name says what the value is.
+        parts << (e.fields.size() == 1 ? shown : QString::fromLatin1(f.label) + QLatin1Char(' ') + shown);
     }
     return parts.join(QStringLiteral(", "));
 }
