@@ -354,8 +354,9 @@ QString rangeText(const Field &f)
 QString tooltip(const Field &f)
 {
     QString range = rangeText(f);
+    const bool numbers = f.check == Check::Limit || f.check == Check::AlarmDelay || f.check == Check::TimeLapse;
     if (!range.isEmpty() && !f.unit.isEmpty() && f.check != Check::Choice)
-        range += QLatin1Char(' ') + f.unit;
+        range += numbers ? QLatin1Char(' ') + f.unit : QStringLiteral(" (%1)").arg(f.unit);
     if (f.readOnly)
         range = QStringLiteral("Read only");
     return range.isEmpty() ? f.help : range + QStringLiteral(". ") + f.help;

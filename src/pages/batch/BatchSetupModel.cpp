@@ -340,7 +340,10 @@ int BatchSetupModel::showComparison(const std::vector<CompareRow> &rows)
         QString status = QString::fromLatin1(compare::outcomeText(it->outcome));
         if (it->outcome == CompareRow::Different)
             status += QStringLiteral(": ") + QString::fromLatin1(it->loggerValue);
-        const bool differs = it->outcome != CompareRow::Same;
+        else if (!it->reason.isEmpty())
+            status += QLatin1Char(' ') + QString::fromLocal8Bit(it->reason);
+        // An action is not compared: it is not offered to run again.
+        const bool differs = it->outcome != CompareRow::Same && it->outcome != CompareRow::Action;
         m_list.setStatus(r, status);
         m_list.setChecked(r, differs);
         checked += differs;

@@ -93,8 +93,9 @@ public:
     // or the run was refused.
     bool rerunFailedRows();
     // Shows the outcome of Compare with Logger in the Status column ("same",
-    // "different: <logger value>", "not readable") and checks exactly the
-    // rows that differ, ready to run. Returns the number of checked rows.
+    // "different: <logger value>", "not readable (why)", "action (what it
+    // does)") and checks exactly the rows that differ or cannot be read,
+    // ready to run. Returns the number of checked rows.
     int showComparison(const std::vector<CompareRow> &rows);
     // The file the list came from (Open or the default file), empty when none.
     const QString &sourceFile() const { return m_sourceFile; }
