@@ -21,6 +21,24 @@ QByteArray twoDigits(int n)
     return QByteArray::number(n).rightJustified(2, '0');
 }
 
+// An entry whose exchange runs under its own code (the relays' do not).
+Entry makeEntry(int code, Family family, int index, const QByteArray &key, const QByteArray &name, const char *tmpl,
+                Read read, const QString &page, const QString &help)
+{
+    Entry e;
+    e.code = code;
+    e.exchangeCode = code;
+    e.family = family;
+    e.index = index;
+    e.key = key;
+    e.name = name;
+    e.tmpl = tmpl;
+    e.read = read;
+    e.page = page;
+    e.help = help;
+    return e;
+}
+
 // ---- fields ------------------------------------------------------------------
 
 Field choiceField(const QByteArray &label, const QString &name, std::vector<Choice> choices, const QString &help)
@@ -101,18 +119,9 @@ const QString DeviceSetup = QStringLiteral("Device Setup");
 Entry deviceEntry(int code, Family family, const QByteArray &key, const QByteArray &name, const char *tmpl,
                   std::vector<Field> fields, const QString &help)
 {
-    Entry e;
-    e.code = code;
-    e.exchangeCode = code;
-    e.family = family;
-    e.key = key;
-    e.name = name;
-    e.tmpl = tmpl;
+    Entry e = makeEntry(code, family, 0, key, name, tmpl, Read::Block1, DeviceSetup, help);
     e.fields = std::move(fields);
-    e.read = Read::Block1;
     e.reply = Reply::DeviceSetup;
-    e.page = DeviceSetup;
-    e.help = help;
     return e;
 }
 
@@ -201,19 +210,9 @@ const QString AnalogPage = QStringLiteral("Analog Channel");
 Entry analogEntry(int code, Family family, int channel, const QByteArray &name, const char *tmpl, bool indexArg,
                   std::vector<Field> fields, const QString &help)
 {
-    Entry e;
-    e.code = code;
-    e.exchangeCode = code;
-    e.family = family;
-    e.index = channel;
-    e.key = "AD" + twoDigits(channel);
-    e.name = name;
-    e.tmpl = tmpl;
+    Entry e = makeEntry(code, family, channel, "AD" + twoDigits(channel), name, tmpl, Read::Block2, AnalogPage, help);
     e.indexArg = indexArg;
     e.fields = std::move(fields);
-    e.read = Read::Block2;
-    e.page = AnalogPage;
-    e.help = help;
     return e;
 }
 
@@ -280,23 +279,14 @@ void addAnalogChannel(std::vector<Entry> &out)
         out.push_back(e);
     }
     for (int n = 1; n <= 8; ++n) {
-        Entry td;
-        td.code = codes::DelayBase + n;
-        td.exchangeCode = td.code;
-        td.family = Family::AlarmDelay;
-        td.index = n;
-        td.key = "TD" + QByteArray::number(n);
         const QString name = sensorName(n) + QStringLiteral(" Alarm Delay Time");
-        td.name = name.toLatin1();
-        td.tmpl = templates::TempDelay;
+        Entry td = makeEntry(codes::DelayBase + n, Family::AlarmDelay, n, "TD" + QByteArray::number(n), name.toLatin1(),
+                             templates::TempDelay, Read::Block4, AnalogPage,
+                             QStringLiteral("The alarm delay of temperature sensor %1.").arg(n));
         td.indexArg = true;
-        Field f = textField("Alarm Delay Time", name, Check::AlarmDelay,
-                            QStringLiteral("How long the temperature must stay beyond a limit before the alarm."));
-        f.typingLimit = 0; // the change rule refuses a fifth character with its message
-        td.fields = {f};
-        td.read = Read::Block4;
-        td.page = AnalogPage;
-        td.help = QStringLiteral("The alarm delay of temperature sensor %1.").arg(n);
+        // No typing limit: the change rule refuses a fifth character with its message.
+        td.fields = {textField("Alarm Delay Time", name, Check::AlarmDelay,
+                               QStringLiteral("How long the temperature must stay beyond a limit before the alarm."))};
         out.push_back(td);
     }
 
@@ -333,16 +323,9 @@ const QString DigitalPage = QStringLiteral("Digital/Pulse Channel");
 
 void addDigitalChannel(std::vector<Entry> &out)
 {
-    Entry pa;
-    pa.code = codes::InputModes;
-    pa.exchangeCode = pa.code;
-    pa.family = Family::InputModes;
-    pa.key = "PA";
-    pa.name = "Digital / Pulse Channel";
-    pa.tmpl = templates::DigitalModes;
-    pa.read = Read::Block2;
-    pa.page = DigitalPage;
-    pa.help = QStringLiteral("What the logger does with its power source and digital inputs.");
+    Entry pa = makeEntry(codes::InputModes, Family::InputModes, 0, "PA", "Digital / Pulse Channel", templates::DigitalModes,
+                         Read::Block2, DigitalPage,
+                         QStringLiteral("What the logger does with its power source and digital inputs."));
     // "AC Power Resume Alarm" and "AC Power Loss Alarm" only show what a read brought.
     pa.fields.push_back(choiceField("Power Source", QStringLiteral("Power Source"),
                                     {{"0", "No Alarm"},
@@ -370,14 +353,11 @@ void addDigitalChannel(std::vector<Entry> &out)
     out.push_back(pa);
 
     for (int n = 1; n <= 3; ++n) {
-        Entry lp;
-        lp.code = codes::PulseBase + n;
-        lp.exchangeCode = lp.code;
-        lp.family = Family::PulseStart;
-        lp.index = n;
-        lp.key = "LP" + QByteArray::number(n);
-        lp.name = "Pulse " + QByteArray::number(n) + " Start Zero";
-        lp.tmpl = templates::PulseStart;
+        // The logger counts on from it: its status shows the running count, no
+        // read shows the start.
+        Entry lp = makeEntry(codes::PulseBase + n, Family::PulseStart, n, "LP" + QByteArray::number(n),
+                             "Pulse " + QByteArray::number(n) + " Start Zero", templates::PulseStart, Read::None, DigitalPage,
+                             QStringLiteral("Presets the counter of pulse input %1; the logger counts on from it.").arg(n));
         lp.indexArg = true;
         const QString name = QStringLiteral("Pulse Input_%1").arg(QString::fromLatin1(twoDigits(n)));
         Field f = textField(name.toLatin1(), name, Check::PulseStart,
@@ -385,11 +365,7 @@ void addDigitalChannel(std::vector<Entry> &out)
         f.typingLimit = 8;
         f.unit = QStringLiteral("pulses");
         lp.fields = {f};
-        // The logger counts on from it: its status shows the running count.
-        lp.read = Read::None;
         lp.action = true;
-        lp.page = DigitalPage;
-        lp.help = QStringLiteral("Presets the counter of pulse input %1; the logger counts on from it.").arg(n);
         out.push_back(lp);
     }
 }
@@ -416,18 +392,9 @@ QByteArray associationLabel(int position)
 Entry relayEntry(int base, int n, Family family, const QByteArray &key, const QByteArray &name, const char *tmpl,
                  Read read, const QString &help)
 {
-    Entry e;
-    e.code = base + 10 * n;
+    Entry e = makeEntry(base + 10 * n, family, n, key + QByteArray::number(n), name, tmpl, read, RelayPage, help);
     e.exchangeCode = base;
-    e.family = family;
-    e.index = n;
-    e.key = key + QByteArray::number(n);
-    e.name = name;
-    e.tmpl = tmpl;
     e.indexArg = true;
-    e.read = read;
-    e.page = RelayPage;
-    e.help = help;
     return e;
 }
 
@@ -482,17 +449,11 @@ void addAlarmTexts(std::vector<Entry> &out)
         alarmslots::locate(s, &page, &row, &column);
         const QByteArray cell = alarmslots::cellName(page, row, column);
         const QString name = QString::fromLatin1(cell);
-        Entry e;
-        e.code = alarmslots::setCode(s);
-        e.exchangeCode = e.code;
-        e.family = Family::AlarmText;
-        e.index = s;
-        e.key = "SMSSET" + alarmslots::slotText(s);
-        e.name = cell;
-        e.tmpl = templates::SmsSlotWithDelay; // ticked; cleared: templates::SmsSlot
-        e.read = Read::Slot;
-        e.page = page == AlarmPage::Ad ? QStringLiteral("AD Alarm Message") : QStringLiteral("IN Alarm Message");
-        e.help = QStringLiteral("The alarm text of message slot %1.").arg(QString::fromLatin1(alarmslots::slotText(s)));
+        // Ticked: templates::SmsSlotWithDelay; cleared: templates::SmsSlot.
+        Entry e = makeEntry(alarmslots::setCode(s), Family::AlarmText, s, "SMSSET" + alarmslots::slotText(s), cell,
+                            templates::SmsSlotWithDelay, Read::Slot,
+                            page == AlarmPage::Ad ? QStringLiteral("AD Alarm Message") : QStringLiteral("IN Alarm Message"),
+                            QStringLiteral("The alarm text of message slot %1.").arg(QString::fromLatin1(alarmslots::slotText(s))));
         e.fields = {choiceField("Text", name + QStringLiteral(" Text"), {{"1", "On"}, {"0", "Off"}},
                                 QStringLiteral("On: the logger sends the message text; off: live data.")),
                     textField("Message", name + QStringLiteral(" Message"), Check::AlarmText,
@@ -505,13 +466,8 @@ void addAlarmTexts(std::vector<Entry> &out)
 
 void addOthers(std::vector<Entry> &out)
 {
-    Entry pl;
-    pl.code = codes::GsmBand;
-    pl.exchangeCode = pl.code;
-    pl.family = Family::GsmBand;
-    pl.key = "PL";
-    pl.name = "GSM Band Selection";
-    pl.tmpl = "%s#PL:%s#";
+    Entry pl = makeEntry(codes::GsmBand, Family::GsmBand, 0, "PL", "GSM Band Selection", "%s#PL:%s#", Read::None, QString(),
+                         QStringLiteral("The logger's GSM band; configuration files may hold it, no page sets it."));
     std::vector<Choice> bands;
     const char *names[] = {"850", "900", "1800", "1900", "850/1900", "900/1800", "900/1900"};
     for (int i = 0; i < 7; ++i)
@@ -519,33 +475,21 @@ void addOthers(std::vector<Entry> &out)
     pl.fields = {choiceField("GSM Band", QStringLiteral("GSM Band"), bands, QStringLiteral("The GSM bands the modem uses."))};
     pl.fields[0].onPage = false;
     pl.reply = Reply::DeviceSetup;
-    pl.help = QStringLiteral("The logger's GSM band; configuration files may hold it, no page sets it.");
     out.push_back(pl);
 
-    Entry reset;
-    reset.code = codes::Reset;
-    reset.exchangeCode = reset.code;
-    reset.family = Family::Reset;
-    reset.key = "RESET";
-    reset.name = "Reset";
-    reset.tmpl = templates::Reset;
+    Entry reset = makeEntry(codes::Reset, Family::Reset, 0, "RESET", "Reset", templates::Reset, Read::None, QString(),
+                            QStringLiteral("Restarts the logger (Ctrl+I); its settings stay."));
     reset.action = true;
     reset.reply = Reply::Accept;
-    reset.help = QStringLiteral("Restarts the logger (Ctrl+I); its settings stay.");
     out.push_back(reset);
 
     for (const int code : {codes::SaveAndExit, codes::EthernetSetup}) {
-        Entry se;
-        se.code = code;
-        se.exchangeCode = code;
-        se.family = Family::SetupState;
-        se.key = "SE";
-        se.name = code == codes::SaveAndExit ? "Save & Exit" : "Ethernet Setup State";
-        se.tmpl = templates::SetupState;
+        Entry se = makeEntry(code, Family::SetupState, 0, "SE",
+                             code == codes::SaveAndExit ? "Save & Exit" : "Ethernet Setup State", templates::SetupState,
+                             Read::None, QString(), QStringLiteral("Tells the logger's Ethernet module that setup begins or ends."));
         se.fields = {constantField("State", code == codes::SaveAndExit ? "1" : "0",
                                    QStringLiteral("1 at Save & Exit, 0 after an Ethernet connection."))};
         se.action = true;
-        se.help = QStringLiteral("Tells the logger's Ethernet module that setup begins or ends.");
         out.push_back(se);
     }
 }
