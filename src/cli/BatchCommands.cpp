@@ -2,7 +2,7 @@
 
 #include "pages/PageSet.h"
 #include "pages/alarms/AlarmMessageModel.h"
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 #include "pages/batch/BackupRun.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
@@ -27,8 +27,8 @@ QByteArray rowLine(const BatchRow &r, const QString &status)
     return line + '\n';
 }
 
-// Runs the event loop until cond holds; cond is looked at whenever something
-// happened and at least every 100 ms.
+} // namespace
+
 void waitUntil(const std::function<bool()> &cond)
 {
     QEventLoop loop;
@@ -42,8 +42,6 @@ void waitUntil(const std::function<bool()> &cond)
     if (!cond())
         loop.exec();
 }
-
-} // namespace
 
 int readMessage(PageSet &pages, int slot, const Output &out)
 {

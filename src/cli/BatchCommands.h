@@ -29,6 +29,10 @@ inline constexpr int ExitIncomplete = 67;
 
 using Output = std::function<void(const QByteArray &)>;
 
+// Runs the event loop until cond holds; cond is looked at whenever something
+// happened and at least every 100 ms.
+void waitUntil(const std::function<bool()> &cond);
+
 // Back up Logger (BackupRun, the window's sequence): "#1", "#2", "#3" and
 // "#CHEACK4#" (with messages every alarm message slot too), each block
 // decoded by the page models and recorded in the batch command table; then

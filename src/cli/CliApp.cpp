@@ -8,6 +8,7 @@
 #include "records/PhoneBook.h"
 #include "pages/phonebook/PhoneBookModel.h"
 #include "cli/BatchCommands.h"
+#include "cli/SettingCommands.h"
 #include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/datarecord/DataRecordModel.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -68,7 +70,7 @@ namespace {
 // Every command word kaspen-cli knows.
 const QStringList kCommands = {"phonebook", "scan",     "module", "status", "version", "reset",
                                "modem-test", "modem-version", "read", "query", "download", "backup",
-                               "apply",     "diff",     "message"};
+                               "apply",     "diff",     "message", "get",   "set",     "settings"};
 
 // Message boxes become lines on standard error; questions are answered No.
 class CliSink : public MessageSink {
@@ -99,6 +101,7 @@ struct Options {
     bool messages = false; // backup --messages
     bool ethernet = false; // phonebook --ethernet
     bool acceptOtherStation = false; // go on with another logger on the line
+    bool readValues = false; // settings --read
     bool help = false;
     QString error;
 };
@@ -130,6 +133,8 @@ QStringList optionsOf(const QStringList &words)
         device << "at" << "count" << "csv";
     else if (first == QLatin1String("download"))
         device << "from" << "to" << "out" << "per-request";
+    else if (first == QLatin1String("settings"))
+        device << "read" << "messages";
     return device;
 }
 
@@ -145,6 +150,8 @@ int wordCountOf(const QStringList &words)
     if (first == QLatin1String("phonebook") || first == QLatin1String("read") || first == QLatin1String("apply")
         || first == QLatin1String("diff"))
         return 2;
+    if (first == QLatin1String("get") || first == QLatin1String("set"))
+        return int(words.size()); // get NAME... | set NAME VALUE...
     return 1;
 }
 
@@ -165,13 +172,21 @@ Options parse(const QStringList &args)
     const QCommandLineOption ethernetBook(QStringLiteral("ethernet"), QStringLiteral("The Ethernet phone book."));
     const QCommandLineOption otherStation(QStringLiteral("accept-other-station"),
                                           QStringLiteral("Go on with another logger than --device on the line."));
+    const QCommandLineOption readValues(QStringLiteral("read"), QStringLiteral("settings: read the logger's values."));
     QList<QCommandLineOption> valued;
     for (const char *name : {"id", "phone", "enquiry", "setup", "out", "text", "at", "count", "csv", "from", "to",
                              "per-request", "report", "ip", "mac"})
         valued << QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
-    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, otherStation});
+    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, otherStation, readValues});
     p.addOptions(valued);
-    if (!p.parse(QStringList{QStringLiteral("kaspen-cli")} + args)) {
+    // A negative number is a value ("set NAME -10.5"), not an option: it
+    // passes the parser in disguise.
+    static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
+    const QChar disguise(0x1);
+    QStringList words{QStringLiteral("kaspen-cli")};
+    for (const QString &a : args)
+        words << (negative.match(a).hasMatch() ? disguise + a : a);
+    if (!p.parse(words)) {
         o.error = p.errorText();
         return o;
     }
@@ -188,10 +203,14 @@ Options parse(const QStringList &args)
     o.messages = p.isSet(messages);
     o.ethernet = p.isSet(ethernetBook);
     o.acceptOtherStation = p.isSet(otherStation);
+    o.readValues = p.isSet(readValues);
     for (const QCommandLineOption &v : valued)
         if (p.isSet(v))
             o.values.insert(v.names().first(), p.value(v));
     o.rest = p.positionalArguments();
+    for (QString &word : o.rest)
+        if (word.startsWith(disguise))
+            word.remove(0, 1);
 
     // Every value is checked: an unknown one is an error, never a default.
     if (o.model.compare(QLatin1String("A"), Qt::CaseInsensitive) != 0
@@ -442,6 +461,18 @@ int deviceCommand(const Options &o, CliSink &sink)
         return usageError(QStringLiteral("--device must be a Connection No of up to six digits, not \"%1\"").arg(o.device));
     }
     const QString command = o.rest.value(0);
+    const int modelCode =
+        ethernet || o.model.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 ? ModelOrvelB : ModelOrvelA;
+    // settings, get and set: the names (and values) are checked before anything is sent.
+    const bool settingCommand =
+        command == QLatin1String("settings") || command == QLatin1String("get") || command == QLatin1String("set");
+    if (command == QLatin1String("get") || command == QLatin1String("set")) {
+        const QStringList words = o.rest.mid(1);
+        const int check = command == QLatin1String("get") ? settingscli::checkNames(modelCode, words)
+                                                          : settingscli::checkPairs(modelCode, words);
+        if (check != 0)
+            return check;
+    }
     const bool recordCommand = command == QLatin1String("query") || command == QLatin1String("download");
     const bool batchCommand = recordCommand || command == QLatin1String("backup") || command == QLatin1String("apply")
         || command == QLatin1String("diff");
@@ -482,7 +513,7 @@ int deviceCommand(const Options &o, CliSink &sink)
     }
 
     std::function<void(MainModel &)> action;
-    if (batchCommand || messageCommand)
+    if (batchCommand || messageCommand || settingCommand)
         action = [](MainModel &) {};
     else if (command == QLatin1String("status"))
         action = [](MainModel &m) { m.statusQuery(); };
@@ -505,15 +536,13 @@ int deviceCommand(const Options &o, CliSink &sink)
         return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
     }
 
-    const int modelCode =
-        ethernet || o.model.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 ? ModelOrvelB : ModelOrvelA;
     MainModel model(modelCode);
     const Link link = ethernet ? LinkEthernet : o.link == QLatin1String("gsm") ? LinkGsmModem : LinkRs232;
     model.selectLink(link);
     model.session().setAcceptsOtherLogger(o.acceptOtherStation);
 
-    // backup and apply print their rows instead of the log panes.
-    if (!batchCommand) {
+    // backup, apply, settings, get and set print their rows instead of the log panes.
+    if (!batchCommand && !settingCommand) {
         QObject::connect(&model, &MainModel::sendLogAdded, [](const QByteArray &text) {
             out(formatTime(clock().now(), PaneEntryHeader) + "\n" + text + "\n\n");
         });
@@ -557,12 +586,21 @@ int deviceCommand(const Options &o, CliSink &sink)
     if (verifiedBy < 0 && sink.count > before)
         return ExitRefused;
     if (verifiedBy >= 0) {
-        if (!batchCommand || verifiedBy != ResultSuccess)
+        if ((!batchCommand && !settingCommand) || verifiedBy != ResultSuccess)
             out(model.exchange().statusText().toLocal8Bit() + "\n");
         if (verifiedBy == ResultOtherLogger)
             err(QStringLiteral("Stopped: --accept-other-station goes on with the logger on the line."));
         if (verifiedBy != ResultSuccess)
             return verifiedBy;
+    }
+    if (settingCommand) {
+        if (!model.session().verified())
+            return ExitRefused;
+        if (command == QLatin1String("get"))
+            return settingscli::get(pages, o.rest.mid(1), out);
+        if (command == QLatin1String("set"))
+            return settingscli::set(pages, o.rest.mid(1), out);
+        return settingscli::listRead(pages, o.messages, out);
     }
     if (messageCommand) {
         if (!model.session().verified())
@@ -663,6 +701,8 @@ QString usage()
         "             | apply FILE.cfg [--auto-station-id] [--report FILE.csv] | diff FILE.cfg\n"
         "             | query --at \"YYYY-MM-DD hh:mm\" --count N [--csv FILE]\n"
         "             | download --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request N]\n"
+        "             | settings --read [--messages] | get NAME... | set NAME VALUE [NAME VALUE]...\n"
+        "  kaspen-cli [--model A|B] settings\n"
         "  kaspen-cli [--data-dir DIR] phonebook list\n"
         "  kaspen-cli [--data-dir DIR] phonebook add|edit --id ID --phone P --enquiry E --setup S\n"
         "  kaspen-cli [--data-dir DIR] phonebook delete --id ID\n"
@@ -686,9 +726,24 @@ QString usage()
         "the alarm texts too. Every apply appends its record to the audit trail\n"
         "(audit.csv in the data directory); --report FILE.csv also writes that run\n"
         "alone. diff reads the logger as backup does and prints one tab-separated line\n"
-        "per row of the file: number, same / different / not readable, Object, the\n"
-        "file's value and the logger's (passwords never shown); it exits 0 when no row\n"
-        "differs, 1 when one does, or the result code of a read that failed.\n"
+        "per row of the file: number, same / different / not readable / action,\n"
+        "Object, the file's value and the logger's (or why it is not readable;\n"
+        "passwords never shown); each row is rebuilt from the read that reports it.\n"
+        "It exits 0 when every row is the same or an action, 1 when one is not, or\n"
+        "the result code of a read that failed.\n"
+        "\n"
+        "settings lists every setting of the model, one line each, tab-separated: its\n"
+        "name, command code, unit and the values it takes; --read adds the logger's\n"
+        "value (message slots only with --messages: one read each). A name is the\n"
+        "field's name on its page (\"Data Logging Interval\", \"Pulse Input_02\"); for a\n"
+        "row of several fields the row's name and the field's (\"Temperature Sensor_1\n"
+        "Alert High\", \"Relay_1 Time Lapse(Seconds)\"). Names match case-blind; an unknown\n"
+        "one is a usage error that names the closest. get reads what reports the named\n"
+        "settings and prints each name and value with its unit. set reads the other\n"
+        "fields of each named setting's row from the logger, puts the values into the\n"
+        "row's page as a person would (\"15 Minute\" or \"15\", \"-10.5\", \"on\") and sends\n"
+        "it with the page's own checks: a value they refuse exits 64 with the page's\n"
+        "message.\n"
         "\n"
         "message read NN reads alarm message slot NN (00-14 and 26-40: AD Alarm Message,\n"
         "15-25 and 41-51: IN Alarm Message) and prints it as the page shows it: slot,\n"
@@ -747,6 +802,11 @@ int runCommand(const Options &o, CliSink &sink)
         return scanCommand(out);
     if (o.rest.value(0) == QLatin1String("module") && o.link.isEmpty())
         return moduleCommand(o.rest, out);
+    if (o.rest.value(0) == QLatin1String("settings") && !o.readValues) {
+        // The fields of the model, no logger needed.
+        const bool b = o.link == QLatin1String("ethernet") || o.model.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0;
+        return settingscli::list(b ? ModelOrvelB : ModelOrvelA, out);
+    }
     return deviceCommand(o, sink);
 }
 

@@ -1,7 +1,7 @@
 #include "pages/PageSet.h"
 
 #include "pages/alarms/AlarmMessageModel.h"
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 #include "pages/batch/BackupRun.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
@@ -29,8 +29,7 @@ PageSet::PageSet(MainModel &main, QObject *parent) : QObject(parent), m_main(mai
     m_batchSetup = std::make_unique<BatchSetupModel>(session);
     m_phoneBook = std::make_unique<PhoneBookModel>(session);
     m_ethernetSetting = std::make_unique<EthernetSettingModel>(main.ethernetModules());
-    // Compare with Logger reads what a backup reads, the alarm delays too.
-    m_compareRun = std::make_unique<CompareRun>(main, BackupRun::loggerReads(*this));
+    m_compareRun = std::make_unique<CompareRun>(main);
     m_backupRun = std::make_unique<BackupRun>(*this);
     wireSharedEvents();
 }

@@ -43,7 +43,7 @@ public:
     BatchSetupModel &batchSetup() { return *m_batchSetup; }
     PhoneBookModel &phoneBook() { return *m_phoneBook; }
     EthernetSettingModel &ethernetSetting() { return *m_ethernetSetting; }
-    // Compare with Logger: "#1" to "#3" and the alarm delays, as a backup reads.
+    // Compare with Logger: the reads the file's rows need.
     CompareRun &compareRun() { return *m_compareRun; }
     // Back up Logger (the window) and kaspen-cli backup.
     BackupRun &backupRun() { return *m_backupRun; }

@@ -42,7 +42,11 @@ long long numberOf(const TemplateArg &a)
 
 QByteArray formatTemplate(const char *tmpl, std::initializer_list<TemplateArg> args)
 {
-    const std::vector<TemplateArg> list(args);
+    return formatTemplate(tmpl, std::vector<TemplateArg>(args));
+}
+
+QByteArray formatTemplate(const char *tmpl, const std::vector<TemplateArg> &list)
+{
     size_t next = 0;
     QByteArray out;
     const QByteArray t(tmpl);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <initializer_list>
+#include <vector>
 #include <optional>
 #include <cstdint>
 
@@ -44,6 +45,8 @@ private:
 // as the zero-padded fields of the catalogue expect. "%%" is a literal '%'.
 // A missing argument formats as empty text (or 0); extra arguments are ignored.
 QByteArray formatTemplate(const char *tmpl, std::initializer_list<TemplateArg> args);
+// The same with the arguments in a list built at run time.
+QByteArray formatTemplate(const char *tmpl, const std::vector<TemplateArg> &args);
 
 namespace templates {
 // Reads (Enquiry password)

@@ -3,6 +3,7 @@
 // to the first ";" at or after it.
 
 #include <QByteArray>
+#include <QList>
 
 namespace kaspen {
 
@@ -23,6 +24,15 @@ ItemValue GetItemValue(const QByteArray &text, const QByteArray &key, int start 
 // its first "#STA:", "#STB:", "#STC1:" ... "#STC4:", "#STD:" or "#STS:"
 // record. Empty for a text that is no such record or names no station.
 QByteArray stationOfRecord(const QByteArray &text);
+
+// The value of key up to its closing ";" in a parameter block. A missing
+// key, or a value that has no closing ";" of its own (the next ";" lies past
+// another item's key or past the record's end), gives an empty value.
+QByteArray recordItemValue(const QByteArray &record, const QByteArray &key);
+
+// The value split at ",": exactly count fields, the last one the rest of the
+// value after the (count - 1)th ","; fields the value lacks are empty.
+QList<QByteArray> splitFields(const QByteArray &value, int count);
 
 // The GSM accumulator of the main window and its reassembly of SMS parts.
 // The GSM modem's own acknowledgement of a sent text ("AT+BJSD" echo,

@@ -336,6 +336,16 @@ bool MainModel::sendModem(const char *modemCommand, bool log)
 
 void MainModel::query(int code, const char *tmpl, int page)
 {
+    sendQuery(code, formatTemplate(tmpl, {m_session.currentEntry().enquiryPassword}), page);
+}
+
+void MainModel::readSettings(const settings::ReadRequest &read)
+{
+    sendQuery(settings::readCode(read), settings::readCommand(read, m_session.currentEntry().enquiryPassword), -1);
+}
+
+void MainModel::sendQuery(int code, const QByteArray &text, int page)
+{
     // On Ethernet the connection is checked first; on the serial links the
     // send tells when the port is closed.
     if (!m_session.guard(CommandGuard::mainWindow(Route::Active, true)))
@@ -344,7 +354,7 @@ void MainModel::query(int code, const char *tmpl, int page)
         emit showSheetPage(page);
     Outgoing c;
     c.code = code;
-    c.text = formatTemplate(tmpl, {m_session.currentEntry().enquiryPassword});
+    c.text = text;
     c.log = Outgoing::Log::AsGiven;
     c.closedMessage = QStringLiteral("First please Select Port to Connect!");
     m_session.send(c);

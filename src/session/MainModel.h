@@ -4,6 +4,7 @@
 // reply intake and the two log panes. The main window and kaspen-cli both
 // drive one of these.
 
+#include "protocol/SettingCatalogue.h"
 #include "session/Session.h"
 #include "session/CommandExchange.h"
 #include "session/ReplyDispatcher.h"
@@ -65,6 +66,10 @@ public:
 
     // Read Parameters group.
     void readBlock(int n);    // "#1", "#2", "#3"
+    // One read of the catalogue of settings ("#1" ... "#CHEACK4#", the status
+    // record, a message slot) under its own code, with the main window's
+    // guard, showing no page (Compare with Logger, kaspen-cli get and set).
+    void readSettings(const settings::ReadRequest &read);
     void statusQuery();       // "  Status"
     void versionQuery();      // "Ver"
     void clearPages();        // "Clear"
@@ -133,6 +138,7 @@ signals:
 private:
     // The query buttons' shared sequence; page < 0 shows no page.
     void query(int code, const char *tmpl, int page);
+    void sendQuery(int code, const QByteArray &text, int page);
     // The modem's own commands (GSM modem link), unwrapped.
     bool sendModem(const char *modemCommand, bool log);
     // The checks before a modem command.

@@ -2,6 +2,7 @@
 #include "base/MessageSink.h"
 #include "session/Session.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/SettingCatalogue.h"
 #include "session/LogPanes.h"
 
 namespace kaspen {
@@ -29,10 +30,7 @@ int genericResult(const QByteArray &text)
 
 bool isGenericRuleCode(int code)
 {
-    return in(code, 12002, 12017) || in(code, 12102, 12158) || in(code, 12207, 12215) || in(code, 13001, 13007)
-        || in(code, 14001, 14003) || code == codes::Batch || code == 17001 || in(code, 19000, 19051) || in(code, 20001, 20008)
-        || in(code, 20010, 20012) || in(code, codes::Tunneling, 20022) || code == codes::SaveAndExit
-        || code == codes::EthernetSetup;
+    return settings::replyRule(code) == settings::Reply::Generic;
 }
 
 ReplyDispatcher::ReplyDispatcher(Session &session, QObject *parent) : QObject(parent), m_session(session) {}
@@ -186,9 +184,9 @@ void ReplyDispatcher::dispatch(int code, const QByteArray &text, bool resultFina
         } else {
             setResult(ResultDataError, resultFinal);
         }
-    } else if (code == codes::Reset) {
-        setResult(ResultSuccess, resultFinal);
-    } else if (in(code, 11001, 11020) || in(code, 20031, 20038) || code == codes::Passwords) {
+    } else if (settings::replyRule(code) == settings::Reply::Accept) {
+        setResult(ResultSuccess, resultFinal); // reset
+    } else if (settings::replyRule(code) == settings::Reply::DeviceSetup) {
         deviceSetupFamily(code, text, resultFinal);
     } else if (code == codes::Calibration || code == codes::Calibration2) {
         setResult(genericResult(text), resultFinal);
@@ -327,10 +325,12 @@ void ReplyDispatcher::connectTimeStatus(int code, const QByteArray &text, bool r
     }
     setResult(ResultSuccess, resultFinal);
     if (m_session.verified()) {
-        if (code == codes::Status) {
+        // "Status" shows the Data Record page; a read of the status record
+        // under the connect-time code (Compare with Logger, kaspen-cli get)
+        // reaches only the reads that asked for it.
+        if (code == codes::Status)
             emit showSheetPage(6);
-            deliver(code, text);
-        }
+        deliver(code, text);
         return;
     }
     DeviceProfile &profile = m_session.profile();

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -172,6 +173,23 @@ TEST(BatchSetupPage, FileMenuSavesAndOpensThroughTheChooser)
               int(Qt::Unchecked));
     EXPECT_EQ(f.session.batchTable().size(), 2);
     EXPECT_TRUE(f.sink.shown.isEmpty());
+    // The opened file is named above the list.
+    EXPECT_EQ(f.page.sourceLabel()->text(), "File: page.cfg");
+    EXPECT_FALSE(f.page.sourceLabel()->isHidden());
+}
+
+TEST(BatchSetupPage, TheLastRunsSummaryStaysBelowTheList)
+{
+    BatchFixture f;
+    BatchSetupPage page(f.model());
+    page.show();
+    f.list(rows(3));
+    EXPECT_EQ(page.sourceLabel()->text(), "Settings recorded while the program runs (no file)");
+    EXPECT_TRUE(page.summaryLabel()->isHidden());
+    ASSERT_TRUE(f.model().startBatchRun());
+    ASSERT_TRUE(f.waitIdle());
+    EXPECT_EQ(page.summaryLabel()->text(), "Last run: 3 rows: 3 succeeded");
+    EXPECT_FALSE(page.summaryLabel()->isHidden());
 }
 
 } // namespace

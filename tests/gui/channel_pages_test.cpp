@@ -17,6 +17,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -104,6 +105,33 @@ TEST(ChannelPagesGui, EveryControlHasItsName)
         for (QPushButton *b : page->findChildren<QPushButton *>())
             EXPECT_FALSE(b->accessibleName().isEmpty());
     }
+}
+
+// Units after the fields that have one; the values each takes and its help
+// in its tooltip; typing limits as the catalogue of settings has them.
+TEST(ChannelPagesGui, FieldsShowTheirUnitsRangesAndHelp)
+{
+    PageFixture f(ModelOrvelA);
+    AnalogChannelModel analogModel(f.session);
+    DigitalChannelModel digitalModel(f.session);
+    AnalogChannelPage a(analogModel);
+    DigitalChannelPage d(digitalModel);
+    auto unitAfter = [](QWidget *field) {
+        const auto labels = field->parentWidget()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        return labels.size() == 1 ? labels.front()->text() : QString();
+    };
+    QLineEdit *high = named<QLineEdit>(&a, "Temperature Sensor_3 Alert High");
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(unitAfter(high), QStringLiteral("\u00B0C"));
+    EXPECT_TRUE(high->toolTip().startsWith(QStringLiteral("-125 to 155 \u00B0C. The temperature above which")))
+        << high->toolTip().toStdString();
+    EXPECT_EQ(unitAfter(named<QLineEdit>(&a, "Humidity Sensor Alert Low")), "%RH");
+    EXPECT_EQ(unitAfter(named<QLineEdit>(&a, "Analog Channel Upper limit")), "mA");
+    EXPECT_TRUE(named<QLineEdit>(&a, "Temperature Sensor_1 Alarm Delay Time")->toolTip().startsWith("0000 to 9999. "));
+    QLineEdit *pulse = named<QLineEdit>(&d, "Pulse Input_02");
+    EXPECT_EQ(unitAfter(pulse), "pulses");
+    EXPECT_EQ(pulse->maxLength(), 8);
+    EXPECT_TRUE(pulse->toolTip().startsWith("up to 8 digits (pulses). ")) << pulse->toolTip().toStdString();
 }
 
 TEST(ChannelPagesGui, WidgetsFollowTheirModels)

@@ -193,6 +193,7 @@ TEST(DeviceSetupPage, RecordAndInfoFillTheControls)
     f.session.replyRoutes().deliver(codes::ReadBlock1, "#STC1:000007;TM:2403051407;PS:123456,654321;SA:2;SD:12,0,1;CP:0123,9;AP8:888;ER:00;XH:23;#");
     EXPECT_EQ(child<QLineEdit>(&page, "stationId")->text(), "000007");
     EXPECT_EQ(child<QLineEdit>(&page, "dateTime")->text(), "2403051407");
+    EXPECT_EQ(child<QLabel>(&page, "dateTimeShown")->text(), "2024-03-05 14:07"); // the command's form, as a date
     EXPECT_EQ(child<QLineEdit>(&page, "enquiryPassword")->text(), "123456");
     EXPECT_EQ(child<QComboBox>(&page, "loggingInterval")->currentText(), "15 Minute");
     EXPECT_EQ(child<QComboBox>(&page, "ethernetUploadInterval")->currentText(), "05 Second");

@@ -1,5 +1,5 @@
 #include "pages/alarms/AlarmMessageModel.h"
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 #include "support/PageFixture.h"
 
 #include <gtest/gtest.h>

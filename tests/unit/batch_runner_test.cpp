@@ -410,6 +410,7 @@ TEST(BatchRun, ReRunFailedRowsSendsOnlyThoseAndTheAuditTrailGetsBothRuns)
     ASSERT_TRUE(f.waitIdle());
     ASSERT_EQ(f.model().lastRun().rows.size(), 4u);
     EXPECT_EQ(f.model().lastRun().rows[1].result, QStringLiteral("Command Fail "));
+    EXPECT_EQ(f.model().lastRunSummary(), "4 rows: 2 succeeded, 2 failed");
 
     refuse = false;
     f.line->written.clear();
@@ -419,6 +420,7 @@ TEST(BatchRun, ReRunFailedRowsSendsOnlyThoseAndTheAuditTrailGetsBothRuns)
     EXPECT_TRUE(f.line->written[0].contains("#TM:"));
     EXPECT_TRUE(f.line->written[1].contains("#SA:"));
     EXPECT_EQ(f.model().lastRun().rows.size(), 2u);
+    EXPECT_EQ(f.model().lastRunSummary(), "2 rows: 2 succeeded");
     EXPECT_FALSE(f.model().rerunFailedRows()); // nothing failed this time
 
     QFile file(audit::path());
@@ -443,6 +445,26 @@ TEST(BatchRun, ComparisonShownInTheListChecksOnlyTheDifferingRows)
     EXPECT_FALSE(list.row(0).checked);
     EXPECT_TRUE(list.row(1).checked);
     EXPECT_TRUE(list.row(2).checked);
+}
+
+TEST(BatchRun, ComparisonSaysWhyARowIsNotReadableAndLeavesActionsUnchecked)
+{
+    BatchFixture f;
+    f.list({{11004, "222222#TM:2403051407#"}, {11007, "222222#CP:!,0#"}, {13002, "222222#LP1:00000000#"}});
+    std::map<int, QByteArray> why;
+    const auto logger = compare::loggerTexts(f.session.batchTable().entries(), {}, "222222", &why);
+    const auto rows = compare::compareRows(f.session.batchTable().entries(), logger, "222222", why);
+    EXPECT_EQ(f.model().showComparison(rows), 1);
+    const QStringList statuses = f.statuses();
+    ASSERT_EQ(statuses.size(), 3);
+    EXPECT_TRUE(statuses[0].startsWith("action (Sets the logger's clock")) << statuses[0].toStdString();
+    EXPECT_EQ(statuses[1], "not readable (#1 did not report it)");
+    EXPECT_TRUE(statuses[2].startsWith("action (Presets the counter")) << statuses[2].toStdString();
+    const BatchListModel &list = f.model().list();
+    EXPECT_FALSE(list.row(0).checked);
+    EXPECT_TRUE(list.row(1).checked);
+    EXPECT_FALSE(list.row(2).checked);
+    EXPECT_EQ(compare::differingCount(rows), 1);
 }
 
 TEST(BatchRun, EveryRowSentShowsInTheSendCommandLogs)

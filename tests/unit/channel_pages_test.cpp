@@ -2,7 +2,7 @@
 // humidity calibration, and the read-back of "#STC2:" and "#STC4:".
 
 #include "pages/channels/AnalogChannelModel.h"
-#include "pages/channels/ChannelItems.h"
+#include "protocol/ReplyItems.h"
 #include "pages/channels/DigitalChannelModel.h"
 
 #include "support/PageFixture.h"

@@ -1,5 +1,6 @@
 #include "gui/pages/AlarmMessagePage.h"
 #include "gui/common/QueuedMessages.h"
+#include "protocol/SettingCatalogue.h"
 
 #include "gui/common/ReadButtonWidget.h"
 #include "gui/common/SetButtonWidget.h"
@@ -113,11 +114,13 @@ void AlarmMessagePage::build()
             w.box = new QCheckBox(area);
             w.box->setObjectName(QStringLiteral("text%1").arg(qs(slotText(s))));
             w.box->setAccessibleName(name + QStringLiteral(" Text"));
-            w.box->setToolTip(QStringLiteral("Text Message"));
+            const settings::Entry &slotEntry = settings::at(alarmslots::setCode(s));
+            w.box->setToolTip(QStringLiteral("Text Message: ") + slotEntry.fields[0].help);
             w.edit = new QLineEdit(area);
             w.edit->setObjectName(QStringLiteral("message%1").arg(qs(slotText(s))));
             w.edit->setAccessibleName(name + QStringLiteral(" Message"));
             w.edit->setMinimumWidth(120);
+            w.edit->setToolTip(settings::tooltip(slotEntry.fields[1]));
             w.read = new ReadButtonWidget(name + QStringLiteral(" Message"), area);
             w.read->setObjectName(QStringLiteral("read%1").arg(qs(slotText(s))));
             w.read->setAutoDefault(false);

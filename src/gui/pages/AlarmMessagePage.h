@@ -4,7 +4,7 @@
 // column group, a set button, the "Text" box, the message edit and a read
 // button.
 
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 
 #include <QVector>
 #include <QWidget>

@@ -47,6 +47,8 @@ private:
     void rebuildTable();
     void refresh();
     QLineEdit *limitEdit(QWidget *parent, LimitField field, int sensor, bool limited);
+    // The limit edit with its unit after it, for the layout.
+    QWidget *limitCell(QWidget *parent, LimitField field, int sensor, bool limited);
     QComboBox *modeList(QWidget *parent, const QString &name, std::function<void(int)> chosen);
 
     AnalogChannelModel *m_model;

@@ -111,6 +111,14 @@ BatchSetupPage::BatchSetupPage(BatchSetupModel &model, CompareRun *compareRun, Q
     m_runBar->setFormat(QStringLiteral("%v of %m"));
     m_cancel = button(QStringLiteral("Cancel"), this);
     m_cancel->setToolTip(QStringLiteral("Stop after the row being sent; the rest is not sent"));
+    m_source = new QLabel(this);
+    m_source->setObjectName(QStringLiteral("listSource"));
+    m_source->setAccessibleName(QStringLiteral("Configuration file"));
+    m_source->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("lastRunSummary"));
+    m_summary->setAccessibleName(QStringLiteral("Last run"));
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     m_view = new QTableView(this);
     m_view->setAccessibleName(QStringLiteral("Batch list"));
@@ -153,7 +161,9 @@ BatchSetupPage::BatchSetupPage(BatchSetupModel &model, CompareRun *compareRun, Q
     layout->addLayout(files);
     layout->addLayout(buttons);
     layout->addLayout(run);
+    layout->addWidget(m_source);
     layout->addWidget(m_view, 1);
+    layout->addWidget(m_summary);
 
     connect(m_file, &QPushButton::clicked, this, [this] {
         QMenu *menu = buildFileMenu();
@@ -182,6 +192,8 @@ BatchSetupPage::BatchSetupPage(BatchSetupModel &model, CompareRun *compareRun, Q
             qOverload<>(&QWidget::update));
     connect(&m_model->list(), &BatchListModel::statusWidthChanged, this, &BatchSetupPage::applyColumnWidths);
     connect(&m_model->list(), &QAbstractItemModel::modelReset, this, &BatchSetupPage::applyColumnWidths);
+    connect(&m_model->list(), &QAbstractItemModel::modelReset, this, &BatchSetupPage::refreshControls);
+    connect(&m_model->list(), &QAbstractItemModel::rowsRemoved, this, &BatchSetupPage::refreshControls);
 
     if (m_compareRun)
         connect(m_compareRun, &CompareRun::finished, this, &BatchSetupPage::showComparison);
@@ -495,6 +507,12 @@ void BatchSetupPage::refreshControls()
     m_restore->setEnabled(batch && !comparing && !backingUp);
     if (m_autoStationId->isChecked() != m_model->autoStationId())
         m_autoStationId->setChecked(m_model->autoStationId());
+    const QString source = m_model->listSourceText();
+    m_source->setText(source);
+    m_source->setVisible(!source.isEmpty());
+    const QString summary = m_model->lastRunSummary();
+    m_summary->setText(summary.isEmpty() ? QString() : QStringLiteral("Last run: ") + summary);
+    m_summary->setVisible(!summary.isEmpty());
 }
 
 void BatchSetupPage::applyColumnWidths()

@@ -80,6 +80,9 @@ public:
     // The run's progress ("Row i of n"), its bar and Cancel; shown while a
     // batch or Init run goes.
     QLabel *runLabel() const { return m_runLabel; }
+    // The file the list shows, and the one-line summary of the last run.
+    QLabel *sourceLabel() const { return m_source; }
+    QLabel *summaryLabel() const { return m_summary; }
     QProgressBar *runProgressBar() const { return m_runBar; }
     QPushButton *cancelButton() const { return m_cancel; }
     // The pop-up menus as they are built when shown (tests read their texts).
@@ -118,6 +121,8 @@ private:
     bool m_restoring = false; // a comparison that goes on to the run
     CompareRun *m_compareRun = nullptr;
     ui::StatusText *m_runLabel;
+    QLabel *m_source;
+    QLabel *m_summary;
     QProgressBar *m_runBar;
     QPushButton *m_cancel;
     FileChooser m_chooser;

@@ -30,6 +30,7 @@ public:
 
 private:
     void build();
+    void describeFields();
     void refresh();
 
     DeviceSetupModel *m_model;
@@ -38,6 +39,7 @@ private:
     QLineEdit *m_enquiry = nullptr;
     QLineEdit *m_setup = nullptr;
     QLineEdit *m_dateTime = nullptr;
+    QLabel *m_dateShown = nullptr;
     QComboBox *m_logging = nullptr;
     QGroupBox *m_ethernetGroup = nullptr;
     QComboBox *m_ethernetUpload = nullptr;

@@ -5,6 +5,7 @@
 
 #include "pages/device/RelayOutputModel.h"
 #include "gui/common/SetButtonWidget.h"
+#include "gui/common/SettingWidgets.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -169,6 +169,7 @@ void RelayOutputPage::build()
     m_setAlarms->setObjectName(QStringLiteral("setAssociatedAlarms"));
     m_setAlarms->setAccessibleName(QStringLiteral("Set"));
     m_setAlarms->setAccessibleDescription(QStringLiteral("Set the associated alarms of the chosen relay"));
+    m_setAlarms->setToolTip(settings::at(RelayOutputModel::batchKey(RelayOutputModel::CodeAssociation, 1)).help);
     dg->addWidget(alarmsLabel, 1, 0, 1, 2);
     dg->addWidget(m_setAlarms, 1, 2, Qt::AlignRight);
     dg->addWidget(m_alarms, 2, 0, 1, 3);
@@ -179,8 +180,10 @@ void RelayOutputPage::build()
     m_timeLapse = new QLineEdit(details);
     m_timeLapse->setObjectName(QStringLiteral("timeLapse"));
     m_timeLapse->setAccessibleName(QStringLiteral("Time Lapse(Seconds)"));
-    m_timeLapse->setMaxLength(RelayOutputModel::TimeLapseMaxLength);
-    m_timeLapse->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_timeLapse));
+    // Every relay's time lapse takes the same: relay 1's field describes it.
+    const settings::Entry &lapse = settings::at(RelayOutputModel::batchKey(RelayOutputModel::CodeTimeLapse, 1));
+    settingwidgets::limitTyping(m_timeLapse, lapse.fields.front());
+    settingwidgets::describe(m_timeLapse, lapse.fields.front());
     auto *timeLabel = new QLabel(QStringLiteral("Time Lapse(Seconds)"), details);
     timeLabel->setBuddy(m_timeLapse);
     dg->addWidget(setTimeLapse, 3, 0);
@@ -189,9 +192,11 @@ void RelayOutputPage::build()
 
     auto *setOnOff = new SetButtonWidget(QStringLiteral("Turn On/Off"), details);
     setOnOff->setObjectName(QStringLiteral("setOnOff"));
+    const settings::Entry &onOff = settings::at(RelayOutputModel::batchKey(RelayOutputModel::CodeSwitch, 1));
     m_onOff = new QComboBox(details);
     m_onOff->setObjectName(QStringLiteral("turnOnOff"));
     m_onOff->setAccessibleName(QStringLiteral("Turn On/Off"));
+    settingwidgets::describe(m_onOff, onOff.fields.front());
     m_onOff->setEditable(true);
     m_onOff->setInsertPolicy(QComboBox::NoInsert);
     for (const auto &e : RelayOutputModel::onOffEntries())

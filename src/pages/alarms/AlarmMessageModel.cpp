@@ -2,6 +2,7 @@
 
 #include "pages/channels/FieldRules.h"
 #include "protocol/CommandText.h"
+#include "protocol/SettingCatalogue.h"
 #include "session/Session.h"
 
 namespace kaspen {
@@ -123,9 +124,7 @@ QByteArray AlarmMessageModel::setCommand(AlarmPage page, int row, int column, bo
     const int s = slot(page, row, column);
     if (s < 0)
         return QByteArray();
-    if (on)
-        return formatTemplate(templates::SmsSlotWithDelay, {pw, slotText(s), "1", int(text.size()), text});
-    return formatTemplate(templates::SmsSlot, {pw, slotText(s), "0"});
+    return settings::build(settings::at(setCode(s)), pw, {on ? "1" : "0", text});
 }
 
 QByteArray AlarmMessageModel::checkedSetCommand(int row, int column)
@@ -151,7 +150,7 @@ bool AlarmMessageModel::sendRead(int row, int column)
     const int s = slot(m_page, row, column);
     if (s < 0 || !commandGuard())
         return false;
-    const QByteArray command = formatTemplate(templates::ReadSms, {m_session.currentEntry().enquiryPassword, slotText(s)});
+    const QByteArray command = settings::readCommand({settings::Read::Slot, s}, m_session.currentEntry().enquiryPassword);
     return handOff(readCode(s), command, false);
 }
 

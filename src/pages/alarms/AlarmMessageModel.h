@@ -8,7 +8,7 @@
 // and the reply (WM_USER+50) fills the cell back. The widgets of both pages
 // and kaspen-cli drive it.
 
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 #include "session/ReplyHandler.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "base/Clock.h"
 #include "pages/PageSet.h"
 #include "pages/alarms/AlarmMessageModel.h"
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/channels/AnalogChannelModel.h"
 #include "pages/device/DeviceSetupModel.h"

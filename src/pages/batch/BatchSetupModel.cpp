@@ -70,6 +70,7 @@ void BatchSetupModel::listTable(bool band)
 {
     if (band)
         m_band = true;
+    m_listedFromFile = false;
     rebuild(true);
     emit controlsChanged();
 }
@@ -121,9 +122,32 @@ bool BatchSetupModel::openConfigFile(const QString &path)
     // A later element with the same code replaces an earlier one.
     m_session.batchTable().replaceAll(r.entries);
     m_sourceFile = path;
-    if (r.recordCount > 0)
+    if (r.recordCount > 0) {
+        m_listedFromFile = true;
         rebuild(false);
+    }
+    emit controlsChanged();
     return true;
+}
+
+QString BatchSetupModel::listSourceText() const
+{
+    if (m_list.rowCount() == 0)
+        return QString();
+    if (m_listedFromFile && !m_sourceFile.isEmpty())
+        return QStringLiteral("File: %1").arg(QFileInfo(m_sourceFile).fileName());
+    return QStringLiteral("Settings recorded while the program runs (no file)");
+}
+
+QString BatchSetupModel::lastRunSummary() const
+{
+    if (m_lastRun.rows.empty())
+        return QString();
+    // The audit trail's summary, without the counts that are nought.
+    QString s = audit::summaryText(m_lastRun);
+    s.remove(QStringLiteral(", 0 failed"));
+    s.remove(QStringLiteral(", 0 not sent"));
+    return s;
 }
 
 bool BatchSetupModel::canSave() const
@@ -340,7 +364,10 @@ int BatchSetupModel::showComparison(const std::vector<CompareRow> &rows)
         QString status = QString::fromLatin1(compare::outcomeText(it->outcome));
         if (it->outcome == CompareRow::Different)
             status += QStringLiteral(": ") + QString::fromLatin1(it->loggerValue);
-        const bool differs = it->outcome != CompareRow::Same;
+        else if (!it->reason.isEmpty())
+            status += QLatin1Char(' ') + QString::fromLocal8Bit(it->reason);
+        // An action is not compared: it is not offered to run again.
+        const bool differs = it->outcome != CompareRow::Same && it->outcome != CompareRow::Action;
         m_list.setStatus(r, status);
         m_list.setChecked(r, differs);
         checked += differs;

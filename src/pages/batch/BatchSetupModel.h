@@ -100,11 +100,18 @@ public:
     // or the run was refused.
     bool rerunFailedRows();
     // Shows the outcome of Compare with Logger in the Status column ("same",
-    // "different: <logger value>", "not readable") and checks exactly the
-    // rows that differ, ready to run. Returns the number of checked rows.
+    // "different: <logger value>", "not readable (why)", "action (what it
+    // does)") and checks exactly the rows that differ or cannot be read,
+    // ready to run. Returns the number of checked rows.
     int showComparison(const std::vector<CompareRow> &rows);
     // The file the list came from (Open or the default file), empty when none.
     const QString &sourceFile() const { return m_sourceFile; }
+    // What the list shows, for the line above it: "File: site.cfg", or the
+    // settings recorded while the program ran (the "Batch" button).
+    QString listSourceText() const;
+    // The last run in one line: "43 rows: 43 succeeded" (failed and not sent
+    // rows counted when there are any); empty before the first run.
+    QString lastRunSummary() const;
 
     // Flags and the state of the buttons.
     bool running() const { return m_running; }
@@ -180,6 +187,7 @@ private:
     AuditRun m_lastRun;
     std::vector<int> m_lastRunRowIds; // the rows of m_lastRun, same order
     QString m_sourceFile;
+    bool m_listedFromFile = false; // the list shows a file's rows (not the recorded table)
     int m_runRows = 0;
     int m_runRow = 0;
 };

@@ -4,16 +4,9 @@
 
 namespace kaspen {
 
-CompareRun::CompareRun(MainModel &model, QObject *parent) : CompareRun(model, {}, parent)
+CompareRun::CompareRun(MainModel &model, QObject *parent) : QObject(parent), m_model(model), m_reads(model)
 {
-    for (int n = 1; n <= 3; ++n)
-        m_steps.push_back({"#" + QByteArray::number(n), [this, n] { m_model.readBlock(n); }, {}});
-}
-
-CompareRun::CompareRun(MainModel &model, std::vector<ReadSequence::Step> reads, QObject *parent)
-    : QObject(parent), m_model(model), m_reads(model), m_steps(std::move(reads))
-{
-    connect(&m_reads, &ReadSequence::finished, this, &CompareRun::end);
+    connect(&m_reads, &LoggerReads::finished, this, &CompareRun::end);
 }
 
 bool CompareRun::start(const std::vector<std::pair<int, QByteArray>> &fileRows)
@@ -23,22 +16,30 @@ bool CompareRun::start(const std::vector<std::pair<int, QByteArray>> &fileRows)
     m_fileRows = fileRows;
     m_rows.clear();
     m_readResult = 0;
-    m_model.session().batchTable().clear();
-    return m_reads.start(m_steps);
+    m_running = true;
+    // Rows that no read reports (or actions alone) need no read at all.
+    m_reading = m_reads.start(compare::readsFor(fileRows));
+    if (!m_reading)
+        QTimer::singleShot(0, this, &CompareRun::end);
+    return true;
 }
 
-void CompareRun::end(int readResult)
+void CompareRun::end()
 {
-    BatchCommandTable &table = m_model.session().batchTable();
-    std::map<int, QByteArray> logger;
-    for (const auto &[code, text] : table.entries())
-        logger[code] = text;
-    // The file's rows go back where they were, for the run that may follow.
-    table.replaceAll(m_fileRows);
-    // A stopped comparison counts as a read that was not answered.
-    m_readResult = readResult == ReadSequence::Stopped ? ResultNoReply : readResult;
-    if (readResult == 0)
-        m_rows = compare::compareRows(m_fileRows, logger, m_model.session().currentEntry().setupPassword);
+    // The reads recorded what the logger holds; the file's rows go back
+    // where they were, for the run that may follow.
+    m_model.session().batchTable().replaceAll(m_fileRows);
+    m_readResult = m_reading ? m_reads.result() : 0;
+    if (m_readResult == 0) {
+        std::map<settings::ReadRequest, QByteArray> texts;
+        for (const settings::ReadRequest &r : compare::readsFor(m_fileRows))
+            texts[r] = m_reads.text(r);
+        const QByteArray pw = m_model.session().currentEntry().setupPassword;
+        std::map<int, QByteArray> why;
+        const std::map<int, QByteArray> logger = compare::loggerTexts(m_fileRows, texts, pw, &why);
+        m_rows = compare::compareRows(m_fileRows, logger, pw, why);
+    }
+    m_running = false;
     emit finished();
 }
 

@@ -6,6 +6,7 @@
 // widget and kaspen-cli both drive it; the field rules are FieldRules'.
 
 #include "pages/channels/FieldRules.h"
+#include "protocol/CommandCodes.h"
 #include "session/ReplyHandler.h"
 
 #include <QByteArray>
@@ -26,15 +27,15 @@ void setRememberedHumidity(Session &session, const QByteArray &text);
 class AnalogChannelModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
-    static constexpr int CodeCalibrate = 12000;     // AD00 from the calibrate button
-    static constexpr int CodeCalibrationRead = 12001; // "%s#STATUS#%" during calibration
-    static constexpr int CodeHumidity = 12002;      // AD00
-    static constexpr int CodeSensor1 = 12003;       // AD13
-    static constexpr int CodeSensor2 = 12004;       // AD14
-    static constexpr int CodeAnalogBase = 12005;    // + n for AD0n
-    static constexpr int CodeSensorBase = 12204;    // + n for sensors 3 ... 8 (AD07 ... AD12)
-    static constexpr int CodeDelayBase = 20000;     // + n for TDn
-    static constexpr int CodeSerialNumbers = 20009; // "%s#CHEACK4#"
+    static constexpr int CodeCalibrate = codes::Calibration;         // AD00 from the calibrate button
+    static constexpr int CodeCalibrationRead = codes::CalibrationRead; // "%s#STATUS#%" during calibration
+    static constexpr int CodeHumidity = codes::Humidity;            // AD00
+    static constexpr int CodeSensor1 = codes::Sensor1;              // AD13
+    static constexpr int CodeSensor2 = codes::Sensor2;              // AD14
+    static constexpr int CodeAnalogBase = codes::AnalogBase;        // + n for AD0n
+    static constexpr int CodeSensorBase = codes::ScaledSensorBase;  // + n for sensors 3 ... 8 (AD07 ... AD12)
+    static constexpr int CodeDelayBase = codes::DelayBase;          // + n for TDn
+    static constexpr int CodeSerialNumbers = codes::ReadBlock4;     // "%s#CHEACK4#"
 
     static constexpr int SensorCount = 8;
     static constexpr int AnalogChannelCount = 6;
@@ -45,6 +46,8 @@ public:
     // The channel of temperature sensor n (1 ... 8): 13, 14, 7 ... 12.
     static int sensorChannel(int n);
     static int sensorCode(int n);
+    // The code of channel ADnn (0 ... 14): humidity, analog channel or sensor.
+    static int channelCode(int channel);
     static QByteArray analogChannelName(int n); // "Analog_%02d"
     // n when the text is exactly "Analog_01" ... "Analog_06", else 0.
     static int analogChannelNumber(const QByteArray &text);

@@ -4,6 +4,7 @@
 // start zero fields (LP1 ... LP3). The page widget and kaspen-cli both
 // drive it.
 
+#include "protocol/CommandCodes.h"
 #include "session/ReplyHandler.h"
 
 #include <QByteArray>
@@ -18,8 +19,8 @@ class Session;
 class DigitalChannelModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
-    static constexpr int CodeInputModes = 13001; // PA
-    static constexpr int CodePulseBase = 13001;  // + n for LPn
+    static constexpr int CodeInputModes = codes::InputModes; // PA
+    static constexpr int CodePulseBase = codes::PulseBase;   // + n for LPn
     static constexpr int FullRowCount = 17;      // with five or more digital inputs
     static constexpr int PulseFields = 6;        // in the layout; three are shown
     static constexpr int PulseShown = 3;

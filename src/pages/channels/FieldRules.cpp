@@ -3,6 +3,7 @@
 #include "base/MessageSink.h"
 #include "protocol/CommandText.h"
 #include "protocol/ReplyNumbers.h"
+#include "protocol/SettingCatalogue.h"
 #include "session/Session.h"
 
 #include <algorithm>
@@ -133,21 +134,15 @@ QString LimitSubject(LimitField field, int sensor)
 
 namespace {
 
-struct Range {
-    double bottom, top;
-    const char *text;
-};
-
-const Range *rangeOf(LimitField field)
+// The ranges are the catalogue of settings' (protocol/SettingCatalogue.h).
+const settings::Range *rangeOf(LimitField field)
 {
-    static const Range humidity{0.0, 100.0, " is Range 0-100!"};
-    static const Range temperature{-125.0, 155.0, " is Range -125 to 155!"};
     switch (field) {
     case LimitField::HumidityActual:
     case LimitField::HumidityHigh:
-    case LimitField::HumidityLow: return &humidity;
+    case LimitField::HumidityLow: return &settings::HumidityRange;
     case LimitField::TemperatureHigh:
-    case LimitField::TemperatureLow: return &temperature;
+    case LimitField::TemperatureLow: return &settings::TemperatureRange;
     default: return nullptr;
     }
 }
@@ -214,10 +209,10 @@ LimitCheck CheckLimitField(LimitGroup &g, LimitField field, int sensor, bool hum
         ApplyEnableChain(g, field, humidityCalibration);
     };
 
-    if (const Range *r = rangeOf(field)) {
+    if (const settings::Range *r = rangeOf(field)) {
         const double raw = LeadingNumber(edit.text);
         if (raw > r->top || raw < r->bottom) {
-            refuse(subject + QLatin1String(r->text));
+            refuse(subject + QStringLiteral(" is Range %1!").arg(QLatin1String(r->text)));
             return result;
         }
     }

@@ -4,6 +4,7 @@
 // page's command guard, the set buttons and the decoding of the "#STC1:"
 // record. The widget page (DeviceSetupPage) and kaspen-cli both drive it.
 
+#include "protocol/CommandCodes.h"
 #include "session/ReplyHandler.h"
 
 #include <QByteArray>
@@ -20,13 +21,13 @@ class DeviceSetupModel : public QObject, public ReplyHandler {
 public:
     // Command codes of this page (the batch command table keys and the codes
     // the exchange runs under).
-    static constexpr int CodeStationId = 11002;
-    static constexpr int CodeDateTime = 11004;
-    static constexpr int CodeLogInterval = 11005;
-    static constexpr int CodeEthernetUpload = 11006;
-    static constexpr int CodeSmsUpload = 11007;
-    static constexpr int CodeAlarmPhoneBase = 20030; // + n for AP1 ... AP8
-    static constexpr int CodePasswords = 20050;
+    static constexpr int CodeStationId = codes::StationId;
+    static constexpr int CodeDateTime = codes::DateTime;
+    static constexpr int CodeLogInterval = codes::LogInterval;
+    static constexpr int CodeEthernetUpload = codes::UploadSetup;
+    static constexpr int CodeSmsUpload = codes::ControlCentre;
+    static constexpr int CodeAlarmPhoneBase = codes::AlarmPhoneBase; // + n for AP1 ... AP8
+    static constexpr int CodePasswords = codes::Passwords;
 
     static constexpr int AlarmPhoneCount = 8;
     static constexpr int IdLength = 6;         // Station ID and passwords
@@ -39,7 +40,8 @@ public:
     explicit DeviceSetupModel(Session &session, QObject *parent = nullptr);
     ~DeviceSetupModel() override;
 
-    // The three lists, entries in screen order (unsorted).
+    // The three lists, entries in screen order (unsorted), as the catalogue
+    // of settings gives them.
     static const QList<QByteArray> &loggingIntervals();       // command SA
     static const QList<QByteArray> &ethernetUploadIntervals(); // command SD
     static const QList<QByteArray> &smsUploadIntervals();      // command CP

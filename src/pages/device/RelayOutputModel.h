@@ -5,6 +5,7 @@
 // of the records the main window forwards. RelayOutputPage and kaspen-cli
 // both drive it.
 
+#include "protocol/CommandCodes.h"
 #include "session/ReplyHandler.h"
 
 #include <QByteArray>
@@ -22,9 +23,9 @@ class RelayOutputModel : public QObject, public ReplyHandler {
 public:
     // Batch command table keys are Key + 10 * n for relay n; the exchange
     // runs under the base code.
-    static constexpr int CodeSwitch = 14001;     // O
-    static constexpr int CodeTimeLapse = 14002;  // OT
-    static constexpr int CodeAssociation = 14003; // OC
+    static constexpr int CodeSwitch = codes::RelaySwitch;           // O
+    static constexpr int CodeTimeLapse = codes::RelayTimeLapse;     // OT
+    static constexpr int CodeAssociation = codes::RelayAssociation; // OC
     static int batchKey(int baseCode, int relay) { return baseCode + 10 * relay; }
 
     static constexpr int ChannelCount = 20;    // positions of an association string

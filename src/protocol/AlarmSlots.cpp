@@ -1,4 +1,4 @@
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 
 namespace kaspen::alarmslots {
 
