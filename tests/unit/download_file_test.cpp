@@ -102,11 +102,11 @@ TEST(DownloadFile, RecordsOfSeveralDaysDamagedLinesSkippedAndCounted)
     EXPECT_EQ(at(6, "Humidity"), QStringLiteral("44.0"));
     EXPECT_EQ(at(7, "Count"), QStringLiteral("8"));
     // The record whose time cannot be read: the logger's text, marked.
-    EXPECT_TRUE(t.rows().at(7).timeInvalid);
+    EXPECT_TRUE(t.rows().at(7).invalidTime);
     EXPECT_FALSE(t.rows().at(7).when.isValid());
-    EXPECT_EQ(at(7, "Date"), QStringLiteral("269999999999"));
+    EXPECT_EQ(at(7, "Date"), QStringLiteral("TM:269999999999"));
     EXPECT_EQ(at(7, "Time"), QStringLiteral("invalid time"));
-    EXPECT_TRUE(t.csv().contains("\r\n8,STD,000001,269999999999,invalid time,40.0,")) << t.csv().constData();
+    EXPECT_TRUE(t.csv().contains("\r\n8,STD,000001,TM:269999999999,invalid time,40.0,")) << t.csv().constData();
 
     EXPECT_EQ(downloadfile::summary(c, QStringLiteral("d.txt")),
               QStringLiteral("8 records from d.txt; 2 damaged lines skipped (lines 3 and 6)"));

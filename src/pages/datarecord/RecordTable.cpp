@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/CsvField.h"
 #include "protocol/ReplyItems.h"
+#include "session/LogJournal.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -27,20 +28,16 @@ RecordTable::Column baseColumn(const char *title, int width, bool centred)
     return c;
 }
 
-// A record whose time cannot be read shows the logger's text as it came.
-void markInvalidTime(RecordTable::Row &r, const QByteArray &tm)
+// A time that cannot be a time is shown as it came, and said to be one.
+void markInvalidTime(RecordTable::Row &r, const TimeStamp &ts, const ItemValue &tm)
 {
-    r.timeInvalid = true;
+    r.invalidTime = true;
     r.when = QDateTime();
-    r.date = QString::fromLocal8Bit(tm);
-    r.time = RecordTable::invalidTimeText();
+    if (ts.form != TimeStamp::Formatted || r.date.isEmpty())
+        r.date = tm.position >= 0 ? QStringLiteral("TM:") + QString::fromLocal8Bit(tm.value) : QStringLiteral("no TM");
+    r.time = QString::fromLatin1(RecordTable::InvalidTimeText);
 }
 } // namespace
-
-QString RecordTable::invalidTimeText()
-{
-    return QStringLiteral("invalid time");
-}
 
 RecordTable::RecordTable()
 {
@@ -136,8 +133,8 @@ int RecordTable::addPacket(const QByteArray &packet, bool createColumns, bool *c
     const QString station = QString::fromLocal8Bit(stationIdOf(packet, "#STD:"));
     const int step = intervalSeconds(numberItem(packet, ";D:"));
     const int records = std::max(0, numberItem(packet, ";T:"));
-    const QByteArray tm = GetItemValue(packet, "TM:").value;
-    const TimeStamp ts = parseTimeStamp(tm);
+    const ItemValue tm = GetItemValue(packet, "TM:");
+    const TimeStamp ts = parseTimeStamp(tm.value);
     const int first = int(m_rows.size());
     for (int k = 0; k < records; ++k) {
         Row r;
@@ -145,7 +142,11 @@ int RecordTable::addPacket(const QByteArray &packet, bool createColumns, bool *c
         r.header = QStringLiteral("STD");
         r.stationId = station;
         if (!ts.time.isValid()) {
-            markInvalidTime(r, tm);
+            if (ts.form == TimeStamp::Formatted) {
+                r.date = ts.dateText;
+                r.time = ts.timeText;
+            }
+            markInvalidTime(r, ts, tm);
         } else {
             r.when = ts.time.addSecs(qint64(k) * step);
             if (ts.form == TimeStamp::Formatted && k == 0) {
@@ -166,8 +167,8 @@ int RecordTable::addPacket(const QByteArray &packet, bool createColumns, bool *c
 
 void RecordTable::addLiveRow(const QByteArray &status, int number, bool createColumns, bool *columnsAdded)
 {
-    const QByteArray tm = GetItemValue(status, "TM:").value;
-    const TimeStamp ts = parseTimeStamp(tm);
+    const ItemValue tm = GetItemValue(status, "TM:");
+    const TimeStamp ts = parseTimeStamp(tm.value);
     Row r;
     r.live = true;
     r.count = QString::number(number);
@@ -191,7 +192,7 @@ void RecordTable::addLiveRow(const QByteArray &status, int number, bool createCo
         break;
     }
     if (!ts.time.isValid())
-        markInvalidTime(r, tm);
+        markInvalidTime(r, ts, tm);
     const int first = int(m_rows.size());
     m_rows.append(r);
     const bool added = addChannelValues(status, true, first, 1, createColumns);
@@ -234,11 +235,13 @@ QByteArray RecordTable::table() const
     for (const Column &c : m_columns)
         titles << c.title;
     out += titles.join(QLatin1Char('\t')).toLocal8Bit() + '\n';
+    // Cells hold the logger's texts: escaped, so none can break a line or
+    // reach a terminal as a control sequence.
     for (int r = 0; r < m_rows.size(); ++r) {
-        QStringList cells;
+        QList<QByteArray> cells;
         for (int c = 0; c < m_columns.size(); ++c)
-            cells << cell(r, c);
-        out += cells.join(QLatin1Char('\t')).toLocal8Bit() + '\n';
+            cells << LogJournal::escaped(cell(r, c).toLocal8Bit());
+        out += cells.join('\t') + '\n';
     }
     return out;
 }

@@ -27,14 +27,15 @@ public:
     struct Row {
         QString count, header, stationId, date, time;
         QDateTime when; // logger wall clock; invalid when the time cannot be read
-        // The record's time could not be read: Date holds the logger's text
-        // as it came (empty when there was none) and Time says so.
-        bool timeInvalid = false;
+        // The record's time cannot be read: Date holds the raw "TM:" value
+        // (or "no TM"; a formatted date as it came), Time says
+        // InvalidTimeText.
+        bool invalidTime = false;
         QHash<QByteArray, QString> values;
         bool live = false;
     };
     // The Time cell of a record whose time cannot be read.
-    static QString invalidTimeText();
+    static constexpr const char *InvalidTimeText = "invalid time";
 
     RecordTable();
 
@@ -61,7 +62,8 @@ public:
     // inputs, relays, each by number (after packets with other channels).
     void sortChannelColumns();
 
-    // Tab-separated: a header line of the column titles, then one line per row.
+    // Tab-separated: a header line of the column titles, then one line per
+    // row, each cell with its control bytes escaped (LogJournal::escaped).
     QByteArray table() const;
     // CSV (RFC 4180, UTF-8): the columns as shown, Date and Time in ISO 8601;
     // a logger's text that a spreadsheet would take for a formula is written
