@@ -365,15 +365,28 @@ void DataRecordPage::retrieve()
 
 void DataRecordPage::exportCsv()
 {
+    exportWith(QStringLiteral("The list holds no records to export."), m_csvChooser,
+               [this](const QString &path, QString *error) { return m_model->exportCsv(path, error); });
+}
+
+void DataRecordPage::exportChart()
+{
+    exportWith(QStringLiteral("The chart holds no records to export."), m_chartChooser,
+               [this](const QString &path, QString *error) { return m_chart->exportImage(path, error); });
+}
+
+void DataRecordPage::exportWith(const QString &nothing, const std::function<QString()> &choose,
+                                const std::function<bool(const QString &, QString *)> &write)
+{
     if (m_model->rows().isEmpty()) {
-        showMessage(QStringLiteral("The list holds no records to export."));
+        showMessage(nothing);
         return;
     }
-    const QString path = m_csvChooser();
+    const QString path = choose();
     if (path.isEmpty())
         return;
     QString error;
-    if (!m_model->exportCsv(path, &error))
+    if (!write(path, &error))
         showError(QStringLiteral("Cannot write %1: %2").arg(path, error));
 }
 
@@ -382,20 +395,6 @@ void DataRecordPage::openDownloadFile()
     const QString path = m_openChooser();
     if (!path.isEmpty())
         m_model->openDownloadFile(path);
-}
-
-void DataRecordPage::exportChart()
-{
-    if (m_model->rows().isEmpty()) {
-        showMessage(QStringLiteral("The chart holds no records to export."));
-        return;
-    }
-    const QString path = m_chartChooser();
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!m_chart->exportImage(path, &error))
-        showError(QStringLiteral("Cannot write %1: %2").arg(path, error));
 }
 
 void DataRecordPage::showFinishedDownload()

@@ -105,6 +105,10 @@ private:
     void openWindow(int total);
     void closeWindow();
     void showFinishedDownload();
+    // Export CSV and Export Chart: nothing to export is said; else the
+    // chosen file is written, a failure said with its path.
+    void exportWith(const QString &nothing, const std::function<QString()> &choose,
+                    const std::function<bool(const QString &, QString *)> &write);
 
     DataRecordModel *m_model;
     std::function<QString(const QString &)> m_chooser;

@@ -78,27 +78,23 @@ bool RecordTable::addChannelValues(const QByteArray &packet, bool live, int firs
         for (int i = 0; i < rowsInPacket && i < parts.size(); ++i)
             m_rows[firstRow + i].values.insert(key, QString::fromLocal8Bit(parts.at(i)));
     };
-    for (int n = 0; n <= 59; ++n) {
-        const QByteArray key = 'A' + two(n);
-        const QByteArray v = GetItemValue(packet, key + ':').value;
-        if (v.isEmpty())
-            continue;
-        QString title = analogTitle(n);
-        if (title.isEmpty())
-            title = QString::fromLatin1(key);
-        const bool wide = title.contains(QLatin1String("Humidity")) || title.contains(QLatin1String("Temperature"));
-        place(key, title, wide ? 100 : 60, Column::Analog, v.split('|'));
-    }
-    for (int n = 1; n <= 59; ++n) {
-        const QByteArray key = 'P' + two(n);
-        const QByteArray v = GetItemValue(packet, key + ':').value;
-        if (v.isEmpty())
-            continue;
-        QString title = pulseTitle(n);
-        if (title.isEmpty())
-            title = QString::fromLatin1(key);
-        place(key, title, 80, Column::Pulse, v.split('|'));
-    }
+    // Analog channels A00 ... A59 and pulse channels P01 ... P59, each a
+    // list of one value per record, titled by the channel.
+    const auto channels = [&](char letter, int first, QString (*titleOf)(int), Column::Kind kind) {
+        for (int n = first; n <= 59; ++n) {
+            const QByteArray key = letter + two(n);
+            const QByteArray v = GetItemValue(packet, key + ':').value;
+            if (v.isEmpty())
+                continue;
+            QString title = titleOf(n);
+            if (title.isEmpty())
+                title = QString::fromLatin1(key);
+            const bool wide = title.contains(QLatin1String("Humidity")) || title.contains(QLatin1String("Temperature"));
+            place(key, title, kind == Column::Pulse ? 80 : wide ? 100 : 60, kind, v.split('|'));
+        }
+    };
+    channels('A', 0, &analogTitle, Column::Analog);
+    channels('P', 1, &pulseTitle, Column::Pulse);
     const char *suffix = live ? ":" : "";
     for (int which = 0; which < 2; ++which) {
         const bool digital = which == 0;
