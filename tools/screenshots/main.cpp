@@ -45,6 +45,7 @@
 #include <QTextBrowser>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace kaspen;
@@ -380,6 +381,12 @@ private:
 
 int main(int argc, char **argv)
 {
+    // The names need no window system.
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const auto &picture : kPictures)
+            std::printf("%s\n", picture[0]);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kaspen-setup"));
     QCommandLineParser p;
@@ -390,11 +397,6 @@ int main(int argc, char **argv)
     p.addOptions({out, data, list});
     p.addHelpOption();
     p.process(app);
-    if (p.isSet(list)) {
-        for (const auto &picture : kPictures)
-            std::printf("%s\n", picture[0]);
-        return 0;
-    }
     if (!p.isSet(out)) {
         std::fprintf(stderr, "kaspen-screenshots: --out DIR is needed\n");
         return 65;
