@@ -12,6 +12,7 @@
 #include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/datarecord/DataRecordModel.h"
+#include "pages/datarecord/DownloadFile.h"
 #include "records/AuditTrail.h"
 
 #include <QCommandLineParser>
@@ -70,7 +71,7 @@ namespace {
 // Every command word kaspen-cli knows.
 const QStringList kCommands = {"phonebook", "scan",     "module", "status", "version", "reset",
                                "modem-test", "modem-version", "read", "query", "download", "backup",
-                               "apply",     "diff",     "message", "get",   "set",     "settings"};
+                               "apply",     "diff",     "message", "get",   "set",     "settings", "convert"};
 
 // Message boxes become lines on standard error; questions are answered No.
 class CliSink : public MessageSink {
@@ -122,6 +123,8 @@ QStringList optionsOf(const QStringList &words)
     }
     if (first == QLatin1String("scan") || first == QLatin1String("module"))
         return {};
+    if (first == QLatin1String("convert"))
+        return {"csv"};
     QStringList device = {"link", "port", "device", "accept-other-station"};
     if (first == QLatin1String("backup"))
         device << "out" << "messages";
@@ -148,7 +151,7 @@ int wordCountOf(const QStringList &words)
         // module show ID | module check ID GROUP | module set ID KEY VALUE
         return words.value(1) == QLatin1String("set") ? 5 : words.value(1) == QLatin1String("check") ? 4 : 3;
     if (first == QLatin1String("phonebook") || first == QLatin1String("read") || first == QLatin1String("apply")
-        || first == QLatin1String("diff"))
+        || first == QLatin1String("diff") || first == QLatin1String("convert"))
         return 2;
     if (first == QLatin1String("get") || first == QLatin1String("set"))
         return int(words.size()); // get NAME... | set NAME VALUE...
@@ -641,6 +644,38 @@ int deviceCommand(const Options &o, CliSink &sink)
     return result;
 }
 
+// convert: a download file as the CSV of the page's Export CSV, without a
+// logger.
+int convertCommand(const Options &o)
+{
+    const QString from = o.rest.value(1);
+    const QString to = o.values.value(QStringLiteral("csv"));
+    if (from.isEmpty() || to.isEmpty())
+        return usageError(QStringLiteral("convert needs a download FILE and --csv OUT"));
+    DownloadFileContents contents;
+    QString error;
+    if (!downloadfile::read(from, &contents, &error)) {
+        err(QStringLiteral("cannot read %1: %2").arg(from, error));
+        return ExitWriteFailed;
+    }
+    if (!contents.damagedLines.isEmpty())
+        err(QStringLiteral("%1: %2 damaged %3 skipped (%4)")
+                .arg(from)
+                .arg(contents.damagedLines.size())
+                .arg(contents.damagedLines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                     downloadfile::lineList(contents.damagedLines)));
+    if (contents.records == 0) {
+        err(QStringLiteral("%1 holds no data records; %2 was not written").arg(from, to));
+        return ResultDataError;
+    }
+    if (!writeFileDurably(to, downloadfile::table(contents).csv(), &error)) {
+        err(QStringLiteral("cannot write %1: %2").arg(to, error));
+        return ExitWriteFailed;
+    }
+    out(QByteArray::number(contents.records) + " records written to " + to.toLocal8Bit() + "\n");
+    return 0;
+}
+
 int phonebookCommand(const Options &o)
 {
     PhoneBook book;
@@ -703,6 +738,7 @@ QString usage()
         "             | download --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request N]\n"
         "             | settings --read [--messages] | get NAME... | set NAME VALUE [NAME VALUE]...\n"
         "  kaspen-cli [--model A|B] settings\n"
+        "  kaspen-cli convert FILE --csv OUT\n"
         "  kaspen-cli [--data-dir DIR] phonebook list\n"
         "  kaspen-cli [--data-dir DIR] phonebook add|edit --id ID --phone P --enquiry E --setup S\n"
         "  kaspen-cli [--data-dir DIR] phonebook delete --id ID\n"
@@ -762,6 +798,11 @@ QString usage()
         "only once a record has arrived: a download that receives nothing leaves an\n"
         "existing FILE as it was.\n"
         "\n"
+        "convert reads a download file (as download or the Data Record page write it)\n"
+        "and writes its records as CSV, the columns of the page's list and Export CSV.\n"
+        "Damaged lines are skipped and named on standard error; a file without a\n"
+        "record exits 5 and writes nothing.\n"
+        "\n"
         "Ctrl+C or SIGTERM during apply stops it after the row being sent (a second\n"
         "one at once); the audit trail keeps the rows sent and \"interrupted\".\n"
         "\n"
@@ -807,6 +848,8 @@ int runCommand(const Options &o, CliSink &sink)
         const bool b = o.link == QLatin1String("ethernet") || o.model.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0;
         return settingscli::list(b ? ModelOrvelB : ModelOrvelA, out);
     }
+    if (o.rest.value(0) == QLatin1String("convert"))
+        return convertCommand(o);
     return deviceCommand(o, sink);
 }
 

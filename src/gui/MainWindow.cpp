@@ -34,6 +34,7 @@
 #include "gui/common/ScrollInside.h"
 #include "gui/SaveLogDialog.h"
 #include "protocol/PasswordMask.h"
+#include "gui/help/UserGuide.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -61,6 +62,7 @@
 #include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QToolButton>
 
 #include <utility>
 
@@ -117,8 +119,21 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     exit->setShortcut(QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &QDialog::reject);
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
+    m_guide = new UserGuide(this);
+    QAction *guide = help->addAction(QStringLiteral("User Guide"));
+    guide->setShortcut(QKeySequence::HelpContents);
+    guide->setShortcutContext(Qt::WindowShortcut);
+    connect(guide, &QAction::triggered, this, &MainWindow::openUserGuide);
     QAction *about = help->addAction(QStringLiteral("About KASPEN_Setup..."));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    // "?" at the end of the menu bar: the guide at the page shown.
+    auto *pageHelp = new QToolButton(menuBar);
+    pageHelp->setText(QStringLiteral("?"));
+    pageHelp->setAccessibleName(QStringLiteral("Help on this page"));
+    pageHelp->setToolTip(QStringLiteral("Help on this page (F1)"));
+    pageHelp->setAutoRaise(true);
+    connect(pageHelp, &QToolButton::clicked, this, &MainWindow::openUserGuide);
+    menuBar->setCornerWidget(pageHelp, Qt::TopRightCorner);
     outer->setMenuBar(menuBar);
 
     m_scroll = new QScrollArea(this);
@@ -452,6 +467,7 @@ void MainWindow::buildSheet(QWidget *parent)
 void MainWindow::buildLogView(QWidget *parent)
 {
     m_logView = new QWidget(parent);
+    m_logView->setObjectName(QStringLiteral("dataLogs"));
     auto *logs = new QVBoxLayout(m_logView);
     logs->setContentsMargins(0, 0, 0, 0);
     const QDateTime now = clock().now();
@@ -826,6 +842,20 @@ void MainWindow::applyScreenSize(const QSize &screen)
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         resize(screen);
     }
+}
+
+QWidget *MainWindow::shownPage() const
+{
+    for (const QTabWidget *container : {m_sheet, m_phoneBookTabs, m_ethernetTabs}) {
+        if (container->isVisibleTo(this))
+            return container->currentWidget();
+    }
+    return m_logView;
+}
+
+void MainWindow::openUserGuide()
+{
+    m_guide->open(guide::topicOf(shownPage()));
 }
 
 void MainWindow::showAbout()

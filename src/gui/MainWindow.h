@@ -41,6 +41,8 @@ class StatusText;
 class UnsentEdits;
 } // namespace ui
 
+class UserGuide;
+
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
@@ -109,6 +111,12 @@ public:
     DigitalChannelPage *digitalChannelPage() const { return m_digitalChannelPage; }
     BatchSetupPage *batchSetupPage() const { return m_batchSetupPage; }
     DataRecordPage *dataRecordPage() const { return m_dataRecordPage; }
+    // The page the window shows now (a sheet page, the phone book, the
+    // Network page or the Data Logs).
+    QWidget *shownPage() const;
+    // Help > "User Guide" (F1) and "?": the guide at the shown page's section.
+    void openUserGuide();
+    UserGuide *userGuide() const { return m_guide; }
 
 public slots:
     // Closing the window (Esc, the close button, File > Exit) asks first
@@ -145,6 +153,7 @@ private:
 
     MainModel m_model;
     PageSet m_pages{m_model};
+    UserGuide *m_guide = nullptr;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;

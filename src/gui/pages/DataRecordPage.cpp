@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -145,6 +146,18 @@ DataRecordPage::DataRecordPage(DataRecordModel &model, QWidget *parent)
         ui::folders::remember(chosen);
         return chosen;
     };
+    m_openChooser = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open Download File"), m_path->text(),
+                                            QStringLiteral("Download Files (*.txt);;All Files (*)"));
+    };
+    m_chartChooser = [this] {
+        QString filter;
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QStringLiteral("records.png"),
+                                                    QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"), &filter);
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += filter.startsWith(QLatin1String("SVG")) ? QStringLiteral(".svg") : QStringLiteral(".png");
+        return path;
+    };
     build();
 
     connect(m_model, &DataRecordModel::listReset, this, &DataRecordPage::rebuildList);
@@ -161,6 +174,11 @@ DataRecordPage::DataRecordPage(DataRecordModel &model, QWidget *parent)
             m_window->setProgress(received, total);
     });
     connect(m_model, &DataRecordModel::progressWindowClosed, this, &DataRecordPage::closeWindow);
+    connect(m_model, &DataRecordModel::downloadEnded, this, &DataRecordPage::showFinishedDownload);
+    connect(m_model, &DataRecordModel::shownFileChanged, this, [this](const QString &text) {
+        m_source->showText(text);
+        m_source->setVisible(!text.isEmpty());
+    });
     connect(m_model, &DataRecordModel::requestUnanswered, this, [this](int) {
         if (m_window)
             m_window->setNote(QStringLiteral("The logger did not answer the last request. Cancel keeps the records "
@@ -216,8 +234,15 @@ void DataRecordPage::build()
     dg->addWidget(m_path, 4, 1);
     left->addWidget(downloadGroup);
 
+    m_openFile = button(QStringLiteral("Open Download File..."), this);
+    m_openFile->setToolTip(QStringLiteral("Shows every record of a download file in the list and the chart"));
+    left->addWidget(m_openFile);
     m_export = button(QStringLiteral("Export CSV..."), this);
+    m_export->setToolTip(QStringLiteral("Writes the list as a CSV file for a spreadsheet"));
     left->addWidget(m_export);
+    m_exportChart = button(QStringLiteral("Export Chart..."), this);
+    m_exportChart->setToolTip(QStringLiteral("Saves the chart as it is shown, as a PNG image or an SVG drawing"));
+    left->addWidget(m_exportChart);
     left->addStretch();
 
     m_views = new QTabWidget(this);
@@ -233,7 +258,12 @@ void DataRecordPage::build()
     m_chart = new DataRecordChart(*m_model, m_views);
     m_views->addTab(m_list, QStringLiteral("List"));
     m_views->addTab(m_chart, QStringLiteral("Chart"));
-    outer->addWidget(m_views, 1);
+    auto *right = new QVBoxLayout;
+    m_source = new ui::StatusText(QStringLiteral("Records shown"), this);
+    m_source->hide();
+    right->addWidget(m_source);
+    right->addWidget(m_views, 1);
+    outer->addLayout(right, 1);
 
     refillChoices();
     m_perRequest->setCurrentIndex(0);
@@ -255,6 +285,8 @@ void DataRecordPage::build()
     connect(m_query, &QPushButton::clicked, m_model, &DataRecordModel::query);
     connect(m_retrieve, &QPushButton::clicked, this, &DataRecordPage::retrieve);
     connect(m_export, &QPushButton::clicked, this, &DataRecordPage::exportCsv);
+    connect(m_openFile, &QPushButton::clicked, this, &DataRecordPage::openDownloadFile);
+    connect(m_exportChart, &QPushButton::clicked, this, &DataRecordPage::exportChart);
     m_model->setQueryDate(m_date->date());
     m_model->setStartDate(m_start->date());
     m_model->setEndDate(m_end->date());
@@ -342,16 +374,45 @@ void DataRecordPage::retrieve()
 
 void DataRecordPage::exportCsv()
 {
+    exportWith(QStringLiteral("The list holds no records to export."), m_csvChooser,
+               [this](const QString &path, QString *error) { return m_model->exportCsv(path, error); });
+}
+
+void DataRecordPage::exportChart()
+{
+    exportWith(QStringLiteral("The chart holds no records to export."), m_chartChooser,
+               [this](const QString &path, QString *error) { return m_chart->exportImage(path, error); });
+}
+
+void DataRecordPage::exportWith(const QString &nothing, const std::function<QString()> &choose,
+                                const std::function<bool(const QString &, QString *)> &write)
+{
     if (m_model->rows().isEmpty()) {
-        showMessage(QStringLiteral("The list holds no records to export."));
+        showMessage(nothing);
         return;
     }
-    const QString path = m_csvChooser();
+    const QString path = choose();
     if (path.isEmpty())
         return;
     QString error;
-    if (!m_model->exportCsv(path, &error))
+    if (!write(path, &error))
         showError(QStringLiteral("Cannot write %1: %2").arg(path, error));
+}
+
+void DataRecordPage::openDownloadFile()
+{
+    const QString path = m_openChooser();
+    if (!path.isEmpty())
+        m_model->openDownloadFile(path);
+}
+
+void DataRecordPage::showFinishedDownload()
+{
+    // What a download saved is shown at once, in the list and the chart.
+    const auto outcome = m_model->lastOutcome();
+    const bool saved = outcome == DataRecordModel::Outcome::Completed || outcome == DataRecordModel::Outcome::Cancelled;
+    if (saved && m_model->recordsSaved() > 0 && QFileInfo::exists(m_model->filePath()))
+        m_model->openDownloadFile(m_model->filePath());
 }
 
 void DataRecordPage::openWindow(int total)

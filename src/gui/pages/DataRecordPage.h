@@ -63,6 +63,10 @@ public:
     // The save dialog of a download; tests replace it (return "" to cancel).
     void setSaveChooser(std::function<QString(const QString &proposed)> chooser) { m_chooser = std::move(chooser); }
     void setCsvChooser(std::function<QString()> chooser) { m_csvChooser = std::move(chooser); }
+    // The open dialog of "Open Download File..." and the save dialog of
+    // "Export Chart..."; tests replace them (return "" to cancel).
+    void setOpenChooser(std::function<QString()> chooser) { m_openChooser = std::move(chooser); }
+    void setChartChooser(std::function<QString()> chooser) { m_chartChooser = std::move(chooser); }
 
     QTableWidget *list() const { return m_list; }
     DataRecordChart *chart() const { return m_chart; }
@@ -71,6 +75,10 @@ public:
     QPushButton *queryButton() const { return m_query; }
     QPushButton *retrieveButton() const { return m_retrieve; }
     QPushButton *exportButton() const { return m_export; }
+    QPushButton *openFileButton() const { return m_openFile; }
+    QPushButton *exportChartButton() const { return m_exportChart; }
+    // What the list shows when it holds a file's records.
+    ui::StatusText *sourceLabel() const { return m_source; }
     QComboBox *hourList() const { return m_hour; }
     QComboBox *minuteList() const { return m_minute; }
     QComboBox *countList() const { return m_count; }
@@ -85,6 +93,8 @@ public:
     // link allows (the GSM modem one record); called when the link changes.
     void refillChoices();
     void exportCsv(); // "Export CSV..."
+    void openDownloadFile(); // "Open Download File..."
+    void exportChart();      // "Export Chart..."
 
 private:
     void build();
@@ -94,10 +104,17 @@ private:
     void refillPerRequest();
     void openWindow(int total);
     void closeWindow();
+    void showFinishedDownload();
+    // Export CSV and Export Chart: nothing to export is said; else the
+    // chosen file is written, a failure said with its path.
+    void exportWith(const QString &nothing, const std::function<QString()> &choose,
+                    const std::function<bool(const QString &, QString *)> &write);
 
     DataRecordModel *m_model;
     std::function<QString(const QString &)> m_chooser;
     std::function<QString()> m_csvChooser;
+    std::function<QString()> m_openChooser;
+    std::function<QString()> m_chartChooser;
     QDateEdit *m_date = nullptr;
     QComboBox *m_hour = nullptr;
     QComboBox *m_minute = nullptr;
@@ -109,6 +126,9 @@ private:
     QPushButton *m_retrieve = nullptr;
     QLineEdit *m_path = nullptr;
     QPushButton *m_export = nullptr;
+    QPushButton *m_openFile = nullptr;
+    QPushButton *m_exportChart = nullptr;
+    ui::StatusText *m_source = nullptr;
     QTabWidget *m_views = nullptr;
     QTableWidget *m_list = nullptr;
     DataRecordChart *m_chart = nullptr;

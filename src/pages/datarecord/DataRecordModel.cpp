@@ -1,5 +1,6 @@
 #include "pages/datarecord/DataRecordModel.h"
 #include "pages/datarecord/HistoryRecords.h"
+#include "pages/datarecord/DownloadFile.h"
 #include "base/Clock.h"
 #include "base/CsvField.h"
 #include "base/DurableFile.h"
@@ -14,22 +15,6 @@ namespace kaspen {
 
 using namespace history;
 
-namespace {
-QByteArray two(int n)
-{
-    return QByteArray::number(n).rightJustified(2, '0');
-}
-
-DataRecordModel::Column baseColumn(const char *title, int width, bool centred)
-{
-    DataRecordModel::Column c;
-    c.title = QString::fromLatin1(title);
-    c.width = width;
-    c.centred = centred;
-    c.kind = DataRecordModel::Column::Base;
-    return c;
-}
-} // namespace
 
 DataRecordModel::DataRecordModel(Session &session, Clock *clock, QObject *parent)
     : QObject(parent), m_session(session), m_clock(clock)
@@ -120,11 +105,47 @@ QStringList DataRecordModel::countChoices() const
 
 void DataRecordModel::resetList()
 {
-    m_rows.clear();
-    m_columns.clear();
-    m_columns << baseColumn("Count", 60, true) << baseColumn("Header", 65, true) << baseColumn("Station ID", 90, false)
-              << baseColumn("Date", 100, false) << baseColumn("Time", 90, false);
+    m_table.reset();
+    setShownFile(QString());
     emit listReset();
+}
+
+void DataRecordModel::setShownFile(const QString &text)
+{
+    if (text == m_shownFile)
+        return;
+    m_shownFile = text;
+    emit shownFileChanged(text);
+}
+
+bool DataRecordModel::openDownloadFile(const QString &path)
+{
+    DownloadFileContents contents;
+    QString error;
+    if (!downloadfile::read(path, &contents, &error)) {
+        showError(QStringLiteral("Cannot read the download file %1: %2").arg(path, error));
+        return false;
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (contents.records == 0) {
+        QString text = QStringLiteral("%1 holds no data records.").arg(path);
+        if (!contents.damagedLines.isEmpty())
+            text += QStringLiteral("\n%1 of its %2 lines are damaged (%3).")
+                        .arg(contents.damagedLines.size())
+                        .arg(contents.lines)
+                        .arg(downloadfile::lineList(contents.damagedLines));
+        showMessage(text);
+        return false;
+    }
+    m_table = downloadfile::table(contents);
+    // A live row of a query that still runs starts a list of its own.
+    m_liveFirst = true;
+    m_columnsPending = false;
+    emit listReset();
+    setShownFile(downloadfile::summary(contents, name));
+    if (!contents.damagedLines.isEmpty())
+        showMessage(QStringLiteral("%1.\nDamaged lines are not shown.").arg(m_shownFile));
+    return true;
 }
 
 bool DataRecordModel::query()
@@ -157,110 +178,16 @@ bool DataRecordModel::query()
     return sent;
 }
 
-int DataRecordModel::columnOf(const QByteArray &key) const
-{
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).key == key)
-            return i;
-    }
-    return -1;
-}
-
-void DataRecordModel::addChannelColumns(const QByteArray &packet, bool live, int firstRow, int rowsInPacket, bool create)
-{
-    const int columnsBefore = int(m_columns.size());
-    auto place = [&](const QByteArray &key, const QString &title, int width, Column::Kind kind, const QList<QByteArray> &parts) {
-        if (columnOf(key) < 0) {
-            if (!create)
-                return;
-            Column c;
-            c.title = title;
-            c.key = key;
-            c.width = width;
-            c.kind = kind;
-            m_columns.append(c);
-        }
-        for (int i = 0; i < rowsInPacket && i < parts.size(); ++i)
-            m_rows[firstRow + i].values.insert(key, QString::fromLocal8Bit(parts.at(i)));
-    };
-    for (int n = 0; n <= 59; ++n) {
-        const QByteArray key = 'A' + two(n);
-        const QByteArray v = GetItemValue(packet, key + ':').value;
-        if (v.isEmpty())
-            continue;
-        QString title = analogTitle(n);
-        if (title.isEmpty())
-            title = QString::fromLatin1(key);
-        const bool wide = title.contains(QLatin1String("Humidity")) || title.contains(QLatin1String("Temperature"));
-        place(key, title, wide ? 100 : 60, Column::Analog, v.split('|'));
-    }
-    for (int n = 1; n <= 59; ++n) {
-        const QByteArray key = 'P' + two(n);
-        const QByteArray v = GetItemValue(packet, key + ':').value;
-        if (v.isEmpty())
-            continue;
-        QString title = pulseTitle(n);
-        if (title.isEmpty())
-            title = QString::fromLatin1(key);
-        place(key, title, 80, Column::Pulse, v.split('|'));
-    }
-    const char *suffix = live ? ":" : "";
-    for (int which = 0; which < 2; ++which) {
-        const bool digital = which == 0;
-        const ItemValue item = GetItemValue(packet, digital ? "K01:" : "O01:");
-        if (item.position < 0 || item.value.isEmpty())
-            continue;
-        const QList<QByteArray> perRow = item.value.split('|');
-        for (int i = 0; i < rowsInPacket && i < perRow.size(); ++i) {
-            const QByteArray &states = perRow.at(i);
-            for (int j = 0; j < states.size(); ++j) {
-                const int number = digital ? j : j + 1;
-                const QByteArray key = (digital ? 'K' : 'O') + two(number);
-                if (columnOf(key) < 0) {
-                    if (!create)
-                        continue;
-                    Column c;
-                    c.title = QString::fromLatin1(key + suffix);
-                    c.key = key;
-                    c.width = digital ? 40 : 50;
-                    c.kind = digital ? Column::Digital : Column::Relay;
-                    m_columns.append(c);
-                }
-                m_rows[firstRow + i].values.insert(key, QString(QLatin1Char(states.at(j))));
-            }
-        }
-    }
-    if (m_columns.size() != columnsBefore)
-        emit columnsChanged();
-}
-
 void DataRecordModel::showQueryReply(const QByteArray &reply)
 {
     for (const QByteArray &piece : splitPackets(reply, "#STD:")) {
-        const QString station = QString::fromLocal8Bit(stationIdOf(piece, "#STD:"));
-        const int step = intervalSeconds(numberItem(piece, ";D:"));
-        const int records = std::max(0, numberItem(piece, ";T:"));
-        const TimeStamp ts = parseTimeStamp(GetItemValue(piece, "TM:").value);
-        const int first = int(m_rows.size());
-        for (int k = 0; k < records; ++k) {
-            Row r;
-            r.count = QString::number(m_rows.size() + 1);
-            r.header = QStringLiteral("STD");
-            r.stationId = station;
-            if (ts.time.isValid())
-                r.when = ts.time.addSecs(qint64(k) * step);
-            if (ts.form == TimeStamp::Formatted && (k == 0 || !r.when.isValid())) {
-                r.date = ts.dateText;
-                r.time = ts.timeText;
-            } else if (r.when.isValid()) {
-                r.date = QString::fromLatin1(formatTime(r.when, "%m/%d/%Y"));
-                r.time = QString::fromLatin1(formatTime(r.when, "%X"));
-            }
-            m_rows.append(r);
-            ++m_rowCounter;
-        }
-        addChannelColumns(piece, false, first, records, m_columnsPending);
+        const int first = int(m_table.rows().size());
+        bool columnsAdded = false;
+        const int records = m_table.addPacket(piece, m_columnsPending, &columnsAdded);
+        m_rowCounter += records;
         m_columnsPending = false;
+        if (columnsAdded)
+            emit columnsChanged();
         if (records > 0)
             emit rowsAdded(first, records);
     }
@@ -273,92 +200,12 @@ void DataRecordModel::showLiveRow(const QByteArray &status)
         resetList();
         m_liveFirst = false;
     }
-    const TimeStamp ts = parseTimeStamp(GetItemValue(status, "TM:").value);
-    Row r;
-    r.live = true;
-    r.count = QString::number(++m_liveCounter);
-    r.header = QStringLiteral("STA");
-    r.stationId = QString::fromLocal8Bit(stationIdOf(status, "#STA:"));
-    r.when = ts.time;
-    switch (ts.form) {
-    case TimeStamp::Seconds:
-        r.date = QString::fromLatin1(formatTime(ts.time, "%m/%d/%y"));
-        r.time = QString::fromLatin1(formatTime(ts.time, "%H:%M:%S"));
-        break;
-    case TimeStamp::Minutes:
-        r.date = QString::fromLatin1(formatTime(ts.time, "%m/%d/%y"));
-        r.time = QString::fromLatin1(formatTime(ts.time, "%H:%M"));
-        break;
-    case TimeStamp::Formatted:
-        r.date = ts.dateText;
-        r.time = ts.timeText;
-        break;
-    case TimeStamp::None:
-        break;
-    }
-    const int first = int(m_rows.size());
-    m_rows.append(r);
-    addChannelColumns(status, true, first, 1, create);
+    const int first = int(m_table.rows().size());
+    bool columnsAdded = false;
+    m_table.addLiveRow(status, ++m_liveCounter, create, &columnsAdded);
+    if (columnsAdded)
+        emit columnsChanged();
     emit rowsAdded(first, 1);
-}
-
-QString DataRecordModel::cell(int row, int column) const
-{
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
-        return QString();
-    const Row &r = m_rows.at(row);
-    const Column &c = m_columns.at(column);
-    if (c.kind != Column::Base)
-        return r.values.value(c.key);
-    switch (column) {
-    case 0: return r.count;
-    case 1: return r.header;
-    case 2: return r.stationId;
-    case 3: return r.date;
-    case 4: return r.time;
-    default: return QString();
-    }
-}
-
-QByteArray DataRecordModel::table() const
-{
-    QByteArray out;
-    QStringList titles;
-    for (const Column &c : m_columns)
-        titles << c.title;
-    out += titles.join(QLatin1Char('\t')).toLocal8Bit() + '\n';
-    for (int r = 0; r < m_rows.size(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m_columns.size(); ++c)
-            cells << cell(r, c);
-        out += cells.join(QLatin1Char('\t')).toLocal8Bit() + '\n';
-    }
-    return out;
-}
-
-QByteArray DataRecordModel::csv() const
-{
-    QByteArray out;
-    QList<QByteArray> fields;
-    for (const Column &c : m_columns)
-        fields << csvField(c.title);
-    out += fields.join(',') + "\r\n";
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const Row &row = m_rows.at(r);
-        fields.clear();
-        for (int c = 0; c < m_columns.size(); ++c) {
-            QString text = cell(r, c);
-            if (row.when.isValid() && m_columns.at(c).kind == Column::Base) {
-                if (c == 3)
-                    text = row.when.toString(QStringLiteral("yyyy-MM-dd"));
-                else if (c == 4)
-                    text = row.when.toString(QStringLiteral("HH:mm:ss"));
-            }
-            fields << csvField(text);
-        }
-        out += fields.join(',') + "\r\n";
-    }
-    return out;
 }
 
 bool DataRecordModel::exportCsv(const QString &path, QString *error) const
@@ -370,7 +217,8 @@ bool DataRecordModel::exportCsv(const QString &path, QString *error) const
 void DataRecordModel::clear()
 {
     m_hour = m_minute = m_count = -1;
-    m_rows.clear();
+    m_table.clearRows();
+    setShownFile(QString());
     m_rowCounter = 0;
     m_liveCounter = 0;
     m_liveFirst = true;

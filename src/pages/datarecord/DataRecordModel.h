@@ -5,6 +5,7 @@
 // one request per reply, with its progress. DataRecordPage and kaspen-cli
 // both drive it.
 
+#include "pages/datarecord/RecordTable.h"
 #include "session/ReplyHandler.h"
 #include "protocol/CommandCodes.h"
 
@@ -31,21 +32,8 @@ public:
     static constexpr int Code = codes::DataRecord;
     static constexpr int MaxCount = 99;
 
-    struct Column {
-        enum Kind { Base, Analog, Pulse, Digital, Relay };
-        QString title;
-        QByteArray key; // "A05", "P01", "K00", "O01"; empty for base columns
-        int width = 60;
-        bool centred = false;
-        Kind kind = Base;
-    };
-    // Base cells are kept by title, channel cells by key.
-    struct Row {
-        QString count, header, stationId, date, time;
-        QDateTime when; // logger wall clock; invalid when the time cannot be read
-        QHash<QByteArray, QString> values;
-        bool live = false;
-    };
+    using Column = RecordTable::Column;
+    using Row = RecordTable::Row;
 
     explicit DataRecordModel(Session &session, Clock *clock = nullptr, QObject *parent = nullptr);
     ~DataRecordModel() override;
@@ -65,18 +53,27 @@ public:
     bool query(); // "Query"
 
     // ---- the result list
-    const QList<Column> &columns() const { return m_columns; }
-    const QList<Row> &rows() const { return m_rows; }
-    QString cell(int row, int column) const;
+    const QList<Column> &columns() const { return m_table.columns(); }
+    const QList<Row> &rows() const { return m_table.rows(); }
+    const RecordTable &records() const { return m_table; }
+    QString cell(int row, int column) const { return m_table.cell(row, column); }
     // Tab-separated: a header line of the column titles, then one line per row.
-    QByteArray table() const;
-    // CSV (RFC 4180, UTF-8): the columns as shown, Date and Time in ISO 8601;
-    // a logger's text that a spreadsheet would take for a formula is written
-    // as text (see base/CsvField.h).
-    QByteArray csv() const;
+    QByteArray table() const { return m_table.table(); }
+    // CSV of the list as shown (RecordTable::csv).
+    QByteArray csv() const { return m_table.csv(); }
     // Writes csv() crash-safe; false with the reason in *error.
     bool exportCsv(const QString &path, QString *error) const;
     void clear(); // "Clear"
+
+    // ---- a download file in the list
+    // "Open Download File...": every record of the file in the list, in
+    // place of what it showed, with a column for every channel of any
+    // record; damaged lines are skipped and said. False (the reason shown,
+    // the list as it was) when the file cannot be read or holds no record.
+    bool openDownloadFile(const QString &path);
+    // What the list shows when it is a file's records ("96 records from
+    // 000001_260305.txt"); empty for a query's.
+    QString shownFile() const { return m_shownFile; }
 
     // ---- download group
     void setStartDate(const QDate &d) { m_startDate = d; }
@@ -152,6 +149,8 @@ signals:
     void downloadEnded(kaspen::DataRecordModel::Outcome outcome);
     // Clear emptied the list and the query's choices.
     void cleared();
+    // shownFile() changed.
+    void shownFileChanged(const QString &text);
     // A download request's exchange ended without its reply (result code).
     void requestUnanswered(int resultCode);
 
@@ -172,8 +171,7 @@ private:
     QDateTime now() const;
     bool sendRequest(const QDateTime &at, int count);
     void resetList();
-    void addChannelColumns(const QByteArray &packet, bool live, int firstRow, int rowsInPacket, bool create);
-    int columnOf(const QByteArray &key) const;
+    void setShownFile(const QString &text);
     void endDownload(Outcome outcome, const QString &message, bool closeWindow = true);
     // "Download completed!", with what was set aside when anything was.
     QString completedText() const;
@@ -192,8 +190,8 @@ private:
 
     QDate m_queryDate;
     int m_hour = -1, m_minute = -1, m_count = -1;
-    QList<Column> m_columns;
-    QList<Row> m_rows;
+    RecordTable m_table;
+    QString m_shownFile;
     int m_rowCounter = 0;
     bool m_columnsPending = false;
     int m_liveCounter = 0;
