@@ -334,52 +334,51 @@ QList<EthernetSettingModel::CheckRead> EthernetSettingModel::checkReads(int oper
 
 bool EthernetSettingModel::check(int operation)
 {
-    using Read = CheckRead;
-    const QList<Read> reads = checkReads(operation);
+    const QList<CheckRead> reads = checkReads(operation);
     if (reads.isEmpty())
         return false;
     if (!m_modules.beginOperation()) // WM_USER+36
         return false;
-    struct Run {
-        QList<Read> reads;
-        int next = 0;
-        bool lastOk = false;
-        std::function<void()> step;
-    };
-    auto run = std::make_shared<Run>();
+    auto run = std::make_shared<CheckRun>();
+    run->operation = operation;
     run->reads = reads;
-    auto end = [this, run, operation](int outcome) {
-        run->step = nullptr;
-        m_modules.endOperation(outcome); // WM_USER+37
-        emit operationDone(operation, outcome);
-    };
-    run->step = [this, run, end]() {
-        if (run->next >= run->reads.size()) {
-            emit fieldsChanged();
-            end(run->lastOk ? OutcomeSuccess : OutcomeFail);
-            return;
-        }
-        const Read r = run->reads[run->next++];
-        m_modules.client().getDevConfig(r.key, [this, run, r](const ModuleResult &res) {
-            run->lastOk = res.ok();
-            if (res.ok()) {
-                if (r.field == Server1Ip)
-                    showServer1(res.value); // and WM_USER+40 with the mode
-                else
-                    m_fields[r.field] = res.value;
-            }
-            if (run->step)
-                run->step();
-        });
-    };
-    m_modules.client().selectDevice(m_mac, m_ip, m_searchByte, [run, end](const ModuleResult &r) {
+    m_modules.client().selectDevice(m_mac, m_ip, m_searchByte, [this, run](const ModuleResult &r) {
         if (!r.ok()) {
-            end(OutcomeConnectError);
+            endCheck(*run, OutcomeConnectError);
             return;
         }
-        run->step();
+        readNext(run);
     });
     return true;
+}
+
+// The run is kept alive by the callback of the read in flight alone: no
+// closure refers to itself, so ending the chain frees nothing that is
+// still running.
+void EthernetSettingModel::readNext(const std::shared_ptr<CheckRun> &run)
+{
+    if (run->next >= run->reads.size()) {
+        emit fieldsChanged();
+        endCheck(*run, run->lastOk ? OutcomeSuccess : OutcomeFail);
+        return;
+    }
+    const CheckRead r = run->reads[run->next++];
+    m_modules.client().getDevConfig(r.key, [this, run, r](const ModuleResult &res) {
+        run->lastOk = res.ok();
+        if (res.ok()) {
+            if (r.field == Server1Ip)
+                showServer1(res.value); // and WM_USER+40 with the mode
+            else
+                m_fields[r.field] = res.value;
+        }
+        readNext(run);
+    });
+}
+
+void EthernetSettingModel::endCheck(const CheckRun &run, int outcome)
+{
+    m_modules.endOperation(outcome); // WM_USER+37
+    emit operationDone(run.operation, outcome);
 }
 
 } // namespace kaspen

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <map>
+#include <memory>
 
 namespace kaspen {
 
@@ -133,6 +134,14 @@ private:
     bool checkField(const SetOperation &op, QByteArray *value);
     void afterSet(int operation, const QByteArray &key, const QByteArray &value);
     void showServer1(const QByteArray &value);
+    struct CheckRun {
+        int operation = 0;
+        QList<CheckRead> reads;
+        int next = 0;
+        bool lastOk = false;
+    };
+    void readNext(const std::shared_ptr<CheckRun> &run);
+    void endCheck(const CheckRun &run, int outcome);
 
     EthernetModules &m_modules;
     QByteArray m_fields[FieldCount];
