@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/InstallPaths.h"
 #include "records/XmlDocument.h"
+#include "protocol/ModuleProtocol.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -481,6 +482,8 @@ void PhoneBook::UpdateEthernetIp(const QByteArray &id, const QByteArray &ip)
 
 void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip, const QByteArray &mac)
 {
+    if (mac.isEmpty())
+        return;
     const QString path = ethernetBookPath();
     XmlDocument doc;
     bool existing = false;
@@ -492,7 +495,9 @@ void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip
     bool matched = false;
     if (existing) {
         while (doc.FindElement(kRecord)) {
-            if (doc.GetAttribute(doc.AttributeName(5)) != mac)
+            // The same module in another letter case is the same entry; it
+            // keeps the spelling the search reported.
+            if (doc.GetAttribute(doc.AttributeName(5)).toUpper() != mac.toUpper())
                 continue;
             // A known module: its Connect ID and passwords stay, its IP changes.
             const QByteArray phone = doc.GetAttribute(doc.AttributeName(1));
@@ -502,6 +507,7 @@ void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip
             doc.SetAttribute(kEthNames[2], enquiry);
             doc.SetAttribute(kEthNames[3], setup);
             doc.SetAttribute(kEthNames[4], ip);
+            doc.SetAttribute(kEthNames[5], mac);
             matched = true;
             break;
         }
@@ -520,8 +526,17 @@ void PhoneBook::MergeDiscoveredDevices(const QList<DiscoveredDevice> &devices)
     QList<DiscoveredDevice> sorted = devices;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const DiscoveredDevice &a, const DiscoveredDevice &b) { return a.connectionNumber < b.connectionNumber; });
-    for (const DiscoveredDevice &d : sorted)
+    // Each module once, and no more of them than one search lists.
+    QList<QByteArray> seen;
+    for (const DiscoveredDevice &d : sorted) {
+        const QByteArray mac = d.mac.toUpper();
+        if (mac.isEmpty() || seen.contains(mac))
+            continue;
+        if (seen.size() >= module::MaxModulesPerSearch)
+            break;
+        seen.append(mac);
         MergeDiscoveredDevice(QString::asprintf("%06d", d.connectionNumber).toLatin1(), d.ip, d.mac);
+    }
 }
 
 void PhoneBook::LoadEthernetTable()

@@ -262,8 +262,10 @@ bool EthernetSettingModel::set(int operation)
     c.setModifyConfig(m_pendingKey, m_pendingValue);
     c.modifyDevice(m_mac, m_ip, EthernetModules::Password, m_searchByte, [this](const ModuleResult &r) {
         const int op = m_pendingOp;
+        m_lastFailure = r.failure;
         if (!r.ok()) {
-            m_modules.endOperation(OutcomeConnectError); // WM_USER+37
+            // The page's text, and why: a module that refused is not a dead one.
+            m_modules.endOperation(OutcomeConnectError, isModuleRefusal(r.failure) ? r.reason() : QString()); // WM_USER+37
             emit operationDone(op, OutcomeConnectError);
             return;
         }
@@ -342,9 +344,11 @@ bool EthernetSettingModel::check(int operation)
     auto run = std::make_shared<CheckRun>();
     run->operation = operation;
     run->reads = reads;
+    m_lastFailure = ModuleFailure::None;
     m_modules.client().selectDevice(m_mac, m_ip, m_searchByte, [this, run](const ModuleResult &r) {
         if (!r.ok()) {
-            endCheck(*run, OutcomeConnectError);
+            m_lastFailure = r.failure;
+            endCheck(*run, OutcomeConnectError, isModuleRefusal(r.failure) ? r.reason() : QString());
             return;
         }
         readNext(run);
@@ -359,13 +363,26 @@ void EthernetSettingModel::readNext(const std::shared_ptr<CheckRun> &run)
 {
     if (run->next >= run->reads.size()) {
         emit fieldsChanged();
-        endCheck(*run, run->lastOk ? OutcomeSuccess : OutcomeFail);
+        // Any key not read fails the Check: its field still shows what it
+        // showed before, which the module did not confirm.
+        if (run->failedKeys.isEmpty()) {
+            endCheck(*run, OutcomeSuccess, QString());
+            return;
+        }
+        const QString keys = run->failedKeys.size() == 1
+            ? QString::fromLatin1(run->failedKeys.first())
+            : QStringLiteral("%1 and %2 more keys").arg(QString::fromLatin1(run->failedKeys.first())).arg(run->failedKeys.size() - 1);
+        endCheck(*run, OutcomeFail, QStringLiteral("%1 not read: %2").arg(keys, run->firstReason));
         return;
     }
     const CheckRead r = run->reads[run->next++];
     m_modules.client().getDevConfig(r.key, [this, run, r](const ModuleResult &res) {
-        run->lastOk = res.ok();
-        if (res.ok()) {
+        if (!res.ok()) {
+            m_lastFailure = res.failure;
+            if (run->failedKeys.isEmpty())
+                run->firstReason = res.reason();
+            run->failedKeys << r.key;
+        } else {
             if (r.field == Server1Ip)
                 showServer1(res.value); // and WM_USER+40 with the mode
             else
@@ -375,9 +392,9 @@ void EthernetSettingModel::readNext(const std::shared_ptr<CheckRun> &run)
     });
 }
 
-void EthernetSettingModel::endCheck(const CheckRun &run, int outcome)
+void EthernetSettingModel::endCheck(const CheckRun &run, int outcome, const QString &reason)
 {
-    m_modules.endOperation(outcome); // WM_USER+37
+    m_modules.endOperation(outcome, reason); // WM_USER+37
     emit operationDone(run.operation, outcome);
 }
 

@@ -4,6 +4,8 @@
 // checks the field and writes its one key; three Check operations read
 // groups of keys back. EthernetSettingPage and kaspen-cli both drive it.
 
+#include "links/ModuleClient.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -122,6 +124,9 @@ public:
     };
     // The keys a Check operation reads, in order; empty for another code.
     static QList<CheckRead> checkReads(int operation);
+    // Why the last operation's last failed request failed (None when none
+    // did): a refusal (isModuleRefusal) or no answer.
+    ModuleFailure lastFailure() const { return m_lastFailure; }
 
 signals:
     void fieldsChanged();      // transfer data to the controls
@@ -138,10 +143,11 @@ private:
         int operation = 0;
         QList<CheckRead> reads;
         int next = 0;
-        bool lastOk = false;
+        QList<QByteArray> failedKeys;
+        QString firstReason; // why the first of them was not read
     };
     void readNext(const std::shared_ptr<CheckRun> &run);
-    void endCheck(const CheckRun &run, int outcome);
+    void endCheck(const CheckRun &run, int outcome, const QString &reason);
 
     EthernetModules &m_modules;
     QByteArray m_fields[FieldCount];
@@ -156,6 +162,7 @@ private:
     // The pending operation
     int m_pendingOp = 0;
     QByteArray m_pendingKey, m_pendingValue;
+    ModuleFailure m_lastFailure = ModuleFailure::None;
 };
 
 } // namespace kaspen
