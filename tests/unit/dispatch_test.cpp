@@ -26,6 +26,7 @@ struct DispatchCase {
     bool inProgress;  // after the reply
     std::vector<Sent> messages;
     bool query = false, download = false, verified = false, gsm = false;
+    QByteArray forwarded = {}; // what the pages get; empty: the reply as it is
 };
 
 struct DispatchFixture : ::testing::Test {
@@ -96,6 +97,15 @@ TEST_F(DispatchFixture, TableOfCodesAndReplies)
         {"block 4 missing", codes::ReadBlock4, "", "#STC2:#", 5, false, {}},
         {"unknown code runs on", 30000, "", "Set success!", -1, true, {}},
         {"modem echo is never dispatched", codes::ReadBlock1, "", "AT+BJSD OK message send", -1, true, {}, false, false, false, true},
+        {"the modem's ERROR ends the command as a modem error", codes::ReadBlock1, "", "AT+BJSD\r\nERROR\r\n", 4, false,
+         {}, false, false, false, true},
+        {"the modem's +CMS ERROR alone", codes::Status, "", "+CMS ERROR: 500\r\n", 4, false, {}, false, false, true, true},
+        {"ERROR on a cable is the logger's text", codes::ReadBlock1, "", "ERROR", 5, false, {}},
+        {"the acknowledgement and the reply in one read", codes::ReadBlock1, "",
+         "AT+BJSD\r\nOK\r\nmessage send\r\n#STC1:000001;L:024;TM:1;#", 0, false,
+         {{msg::Block1, ToDeviceSetup | ToRelayOutput, 0}}, false, false, false, true, "#STC1:000001;L:024;TM:1;#"},
+        {"the acknowledgement and a password error in one read", codes::ReadBlock1, "",
+         "AT+BJSD\r\nOK\r\nmessage send\r\nPassword is error!", 3, false, {}, false, false, false, true},
     };
     for (const DispatchCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +130,7 @@ TEST_F(DispatchFixture, TableOfCodesAndReplies)
             EXPECT_EQ(pages[i].message, c.messages[i].message);
             EXPECT_EQ(pages[i].targets, c.messages[i].targets);
             EXPECT_EQ(pages[i].wParam, c.messages[i].wParam);
-            EXPECT_EQ(pages[i].text, c.reply);
+            EXPECT_EQ(pages[i].text, c.forwarded.isEmpty() ? c.reply : c.forwarded);
         }
         // Every reply to a current command is shown in the Data Logs pane.
         EXPECT_FALSE(model.dataLogs().isEmpty());
