@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/MessageSink.h"
 #include "protocol/ReplyItems.h"
+#include "session/LogJournal.h"
 #include "session/Session.h"
 
 #include <QFile>
@@ -106,6 +107,7 @@ bool DataRecordModel::query()
     const int count = m_session.link() == LinkGsmModem ? 1 : std::clamp(m_count, 1, MaxCount);
     const QByteArray text =
         redeemCommand(m_session.currentEntry().enquiryPassword, redeemParameter(m_queryDate, m_hour, m_minute, count));
+    m_asked = count;
     const bool sent = m_session.SubmitCommand(Code, text);
     resetList();
     m_rowCounter = 0;
@@ -192,13 +194,59 @@ void DataRecordModel::addChannelColumns(const QByteArray &packet, bool live, int
         emit columnsChanged();
 }
 
+qint64 DataRecordModel::claimedRecords(const QByteArray &reply)
+{
+    qint64 sum = 0;
+    for (const QByteArray &piece : splitPackets(reply, "#STD:")) {
+        const ItemValue t = GetItemValue(piece, ";T:");
+        if (t.position < 0)
+            continue; // no count: no rows
+        bool ok = false;
+        const qint64 n = t.value.trimmed().toLongLong(&ok);
+        if (!ok || n < 0 || n > MaxCount)
+            return ok && n > MaxCount ? n : -1;
+        sum += n;
+    }
+    return sum;
+}
+
+bool DataRecordModel::refuseClaim(const QByteArray &reply, int asked)
+{
+    const qint64 claimed = claimedRecords(reply);
+    if (claimed >= 0 && claimed <= asked)
+        return false;
+    // Nothing of it is believed: the exchange ends as a data error.
+    m_session.activeRecord().resultCode = ResultDataError;
+    showMessage(claimed < 0 ? QStringLiteral("The logger's reply gives no readable number of records (\"T:\"): "
+                                             "nothing of it was taken.")
+                            : QStringLiteral("The logger's reply claims %1 records where %2 were asked for: nothing "
+                                             "of it was taken.")
+                                  .arg(claimed)
+                                  .arg(asked));
+    return true;
+}
+
+void DataRecordModel::markTime(Row &r, const TimeStamp &ts, const QByteArray &tm, bool hasTm)
+{
+    // A time that cannot be a time is shown as it came, and said to be one.
+    if (r.when.isValid())
+        return;
+    r.invalidTime = true;
+    if (ts.form != TimeStamp::Formatted || r.date.isEmpty())
+        r.date = hasTm ? QStringLiteral("TM:") + QString::fromLocal8Bit(tm) : QStringLiteral("no TM");
+    r.time = InvalidTimeText;
+}
+
 void DataRecordModel::showQueryReply(const QByteArray &reply)
 {
+    if (refuseClaim(reply, m_asked))
+        return;
     for (const QByteArray &piece : splitPackets(reply, "#STD:")) {
         const QString station = QString::fromLocal8Bit(stationIdOf(piece, "#STD:"));
         const int step = intervalSeconds(numberItem(piece, ";D:"));
         const int records = std::max(0, numberItem(piece, ";T:"));
-        const TimeStamp ts = parseTimeStamp(GetItemValue(piece, "TM:").value);
+        const ItemValue tm = GetItemValue(piece, "TM:");
+        const TimeStamp ts = parseTimeStamp(tm.value);
         const int first = int(m_rows.size());
         for (int k = 0; k < records; ++k) {
             Row r;
@@ -214,6 +262,7 @@ void DataRecordModel::showQueryReply(const QByteArray &reply)
                 r.date = QString::fromLatin1(formatTime(r.when, "%m/%d/%Y"));
                 r.time = QString::fromLatin1(formatTime(r.when, "%X"));
             }
+            markTime(r, ts, tm.value, tm.position >= 0);
             m_rows.append(r);
             ++m_rowCounter;
         }
@@ -231,7 +280,8 @@ void DataRecordModel::showLiveRow(const QByteArray &status)
         resetList();
         m_liveFirst = false;
     }
-    const TimeStamp ts = parseTimeStamp(GetItemValue(status, "TM:").value);
+    const ItemValue tm = GetItemValue(status, "TM:");
+    const TimeStamp ts = parseTimeStamp(tm.value);
     Row r;
     r.live = true;
     r.count = QString::number(++m_liveCounter);
@@ -254,6 +304,7 @@ void DataRecordModel::showLiveRow(const QByteArray &status)
     case TimeStamp::None:
         break;
     }
+    markTime(r, ts, tm.value, tm.position >= 0);
     const int first = int(m_rows.size());
     m_rows.append(r);
     addChannelColumns(status, true, first, 1, create);
@@ -285,11 +336,13 @@ QByteArray DataRecordModel::table() const
     for (const Column &c : m_columns)
         titles << c.title;
     out += titles.join(QLatin1Char('\t')).toLocal8Bit() + '\n';
+    // Cells hold the logger's texts: escaped, so none can break a line or
+    // reach a terminal as a control sequence.
     for (int r = 0; r < m_rows.size(); ++r) {
-        QStringList cells;
+        QList<QByteArray> cells;
         for (int c = 0; c < m_columns.size(); ++c)
-            cells << cell(r, c);
-        out += cells.join(QLatin1Char('\t')).toLocal8Bit() + '\n';
+            cells << LogJournal::escaped(cell(r, c).toLocal8Bit());
+        out += cells.join('\t') + '\n';
     }
     return out;
 }
@@ -499,6 +552,13 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
                         .arg(code)
                         .arg(m_saved)
                         .arg(m_path));
+        return;
+    }
+    // No reply carries more than a request can ask for; more is not
+    // believed (nor counted into the totals).
+    if (refuseClaim(reply, MaxCount)) {
+        endDownload(Outcome::BadCount,
+                    QStringLiteral("The download stopped. %1 records are saved in %2.").arg(m_saved).arg(m_path));
         return;
     }
     int records = 0;

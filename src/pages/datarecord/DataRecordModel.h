@@ -5,6 +5,7 @@
 // one request per reply, with its progress. DataRecordPage and kaspen-cli
 // both drive it.
 
+#include "pages/datarecord/HistoryRecords.h"
 #include "session/PageMessages.h"
 
 #include <QByteArray>
@@ -41,7 +42,11 @@ public:
         QDateTime when; // logger wall clock; invalid when the time cannot be read
         QHash<QByteArray, QString> values;
         bool live = false;
+        // The record's time cannot be read: Date holds the raw "TM:" value
+        // (or "no TM"), Time says InvalidTimeText.
+        bool invalidTime = false;
     };
+    static constexpr const char *InvalidTimeText = "invalid time";
 
     explicit DataRecordModel(Session &session, Clock *clock = nullptr, QObject *parent = nullptr);
 
@@ -63,7 +68,8 @@ public:
     const QList<Column> &columns() const { return m_columns; }
     const QList<Row> &rows() const { return m_rows; }
     QString cell(int row, int column) const;
-    // Tab-separated: a header line of the column titles, then one line per row.
+    // Tab-separated: a header line of the column titles, then one line per
+    // row, each cell with its control bytes escaped (LogJournal::escaped).
     QByteArray table() const;
     // CSV (RFC 4180, UTF-8): the columns as shown, Date and Time in ISO 8601.
     QByteArray csv() const;
@@ -95,7 +101,8 @@ public:
     // stop): the download waits for Cancel; kaspen-cli ends there.
     void exchangeFinished(int commandCode, int resultCode);
 
-    enum class Outcome { None, Completed, Cancelled, NoData, UnknownInterval, WriteFailed, NotSent };
+    // BadCount: a reply claimed more records than were asked for.
+    enum class Outcome { None, Completed, Cancelled, NoData, UnknownInterval, WriteFailed, NotSent, BadCount };
     Q_ENUM(Outcome)
     bool downloadActive() const { return m_active; }
     Outcome lastOutcome() const { return m_outcome; }
@@ -118,6 +125,10 @@ public:
 
     bool commandGuard();
 
+    // The records a reply claims (the sum of its "T:" items); -1 when a
+    // "T:" is no number or a negative one.
+    static qint64 claimedRecords(const QByteArray &reply);
+
 signals:
     void listReset();                 // every row and column went
     void columnsChanged();            // columns were added
@@ -131,6 +142,10 @@ signals:
 
 private:
     QDateTime now() const;
+    // True (the exchange made a data error, the message shown) when the reply
+    // claims more than `asked` records or an unreadable number.
+    bool refuseClaim(const QByteArray &reply, int asked);
+    void markTime(Row &r, const history::TimeStamp &ts, const QByteArray &tm, bool hasTm);
     bool sendRequest(const QDateTime &at, int count);
     void resetList();
     void addChannelColumns(const QByteArray &packet, bool live, int firstRow, int rowsInPacket, bool create);
@@ -143,6 +158,7 @@ private:
 
     QDate m_queryDate;
     int m_hour = -1, m_minute = -1, m_count = -1;
+    int m_asked = 0; // records the last query asked for
     QList<Column> m_columns;
     QList<Row> m_rows;
     int m_rowCounter = 0;
