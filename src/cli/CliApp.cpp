@@ -3,6 +3,7 @@
 #include "session/MainModel.h"
 #include "base/MessageSink.h"
 #include "base/Clock.h"
+#include "session/LogJournal.h"
 #include "session/LogPanes.h"
 #include "records/PhoneBook.h"
 #include "pages/phonebook/PhoneBookModel.h"
@@ -359,6 +360,7 @@ int downloadCommand(MainModel &model, const Options &o)
         return ExitInterrupted;
     case DataRecordModel::Outcome::NoData:
     case DataRecordModel::Outcome::UnknownInterval:
+    case DataRecordModel::Outcome::BadCount:
         return ResultDataError;
     default:
         return ExitWriteFailed;
@@ -460,12 +462,15 @@ int deviceCommand(const Options &o, CliSink &sink)
     model.selectLink(link);
 
     // backup and apply print their rows instead of the log panes.
+    // What a logger or a modem sent reaches the terminal with its control
+    // bytes escaped, as Save Log writes it: no text of theirs can move the
+    // cursor, clear the screen or start a line of its own.
     if (!batchCommand) {
         QObject::connect(&model, &MainModel::sendLogAdded, [](const QByteArray &text) {
-            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + text + "\n\n");
+            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + LogJournal::escaped(text) + "\n\n");
         });
         QObject::connect(&model, &MainModel::dataLogAdded, [](const QByteArray &copy) {
-            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + copy + "\n\n");
+            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + LogJournal::escaped(copy) + "\n\n");
         });
     }
 
@@ -660,6 +665,7 @@ QString usage()
         "and extra words are usage errors.\n"
         "\n"
         "Exit codes: 0 success, 1 refused by the logger, 2 time-out, 3 password error,\n"
+        "4 the GSM modem refused to send (its words follow \"Modem Error\"),\n"
         "5 data error, 64 refused before sending (the message is printed; also when\n"
         "the phone book cannot be used), 65 usage, 66 the link went away or a file\n"
         "could not be written, 130 download interrupted by Ctrl+C.\n"

@@ -6,6 +6,7 @@
 #include "pages/phonebook/PhoneBookModel.h"
 #include "protocol/ModuleProtocol.h"
 #include "session/EthernetModules.h"
+#include "session/LogJournal.h"
 #include "session/MainModel.h"
 #include "session/Session.h"
 
@@ -98,7 +99,7 @@ int scanCommand(const Printer &out)
         return ResultNoReply;
     out("No\tIP Address\tMAC Address\n");
     for (const DiscoveredModule &d : modules.discovered())
-        out(QByteArray::number(d.number) + '\t' + d.ip + '\t' + d.mac + '\n');
+        out(QByteArray::number(d.number) + '\t' + LogJournal::escaped(d.ip) + '\t' + LogJournal::escaped(d.mac) + '\n');
     return 0;
 }
 
@@ -144,7 +145,7 @@ int moduleCommand(const QStringList &rest, const Printer &out)
         for (const char *key : ModuleConfigRow::keys()) {
             const bool unread = std::any_of(row->unread.cbegin(), row->unread.cend(),
                                             [&](const auto &u) { return u.first == key; });
-            out(QByteArray(key) + '\t' + (unread ? QByteArray() : row->value(key)) + '\n');
+            out(QByteArray(key) + '\t' + LogJournal::escaped(unread ? QByteArray() : row->value(key)) + '\n');
         }
         for (const auto &[key, why] : row->unread)
             showError(QStringLiteral("%1 was not read: %2").arg(QString::fromLatin1(key), why));
@@ -162,7 +163,7 @@ int moduleCommand(const QStringList &rest, const Printer &out)
             EthernetSettingModel::Field f = r.field;
             if (f == EthernetSettingModel::Server1Ip && page.server1Mode() == 1)
                 f = EthernetSettingModel::Server1Domain;
-            out(QByteArray(r.key) + '\t' + page.field(f) + '\n');
+            out(QByteArray(r.key) + '\t' + LogJournal::escaped(page.field(f)) + '\n');
         }
         out(modules.statusText().toLatin1() + '\n');
         return outcomeExitCode(outcome, page.lastFailure());

@@ -1,6 +1,7 @@
 #include "pages/BatchCli.h"
 
 #include "session/MainModel.h"
+#include "session/LogJournal.h"
 #include "session/Session.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
@@ -65,6 +66,8 @@ int resultCodeOf(const QString &status)
         return ResultPasswordError;
     if (status == QLatin1String("Data Error"))
         return ResultDataError;
+    if (status.startsWith(QLatin1String("Modem Error")))
+        return ResultModemError;
     if (status.isEmpty())
         return -1;
     return ExitNotSent;
@@ -74,7 +77,8 @@ namespace {
 
 QByteArray rowLine(const BatchRow &r, const QString &status)
 {
-    QByteArray line = r.number + '\t' + r.object + '\t' + r.parameters;
+    // Parameters read back from a logger: escaped, one row per line.
+    QByteArray line = r.number + '\t' + r.object + '\t' + LogJournal::escaped(r.parameters);
     if (!status.isNull())
         line += '\t' + status.toLatin1();
     return line + '\n';
@@ -129,7 +133,7 @@ int readMessage(MainModel &model, CorePages &pages, int slot, const Output &out)
         return ExitRefused;
     out(model.exchange().statusText().toLocal8Bit() + '\n');
     out(alarmslots::slotText(slot) + '\t' + alarmslots::cellName(page->page(), row, column) + '\t'
-        + (page->ticked(row, column) ? "1" : "0") + '\t' + page->text(row, column) + '\n');
+        + (page->ticked(row, column) ? "1" : "0") + '\t' + LogJournal::escaped(page->text(row, column)) + '\n');
     return result;
 }
 

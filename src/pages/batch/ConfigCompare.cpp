@@ -1,4 +1,5 @@
 #include "pages/batch/ConfigCompare.h"
+#include "session/LogJournal.h"
 
 #include "pages/batch/BatchList.h"
 #include "records/CommandDescription.h"
@@ -64,8 +65,10 @@ int differingCount(const std::vector<CompareRow> &rows)
 
 QByteArray lineOf(int number, const CompareRow &row)
 {
+    // Values from the file and the logger with their control bytes escaped:
+    // one line per row, whatever they hold.
     return QByteArray::number(number).rightJustified(2, '0') + '\t' + outcomeText(row.outcome) + '\t' + row.object
-        + '\t' + row.fileValue + '\t' + row.loggerValue;
+        + '\t' + LogJournal::escaped(row.fileValue) + '\t' + LogJournal::escaped(row.loggerValue);
 }
 
 } // namespace kaspen::compare

@@ -44,7 +44,8 @@ std::vector<CompareRow> compareRows(const std::vector<std::pair<int, QByteArray>
 // The number of rows that are not the same.
 int differingCount(const std::vector<CompareRow> &rows);
 
-// One tab-separated line: number, outcome, Object, file value, logger value.
+// One tab-separated line: number, outcome, Object, file value, logger value
+// (the values with their control bytes escaped, LogJournal::escaped).
 QByteArray lineOf(int number, const CompareRow &row);
 
 } // namespace compare
