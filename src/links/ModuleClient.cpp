@@ -17,6 +17,7 @@ QString moduleFailureText(ModuleFailure f)
     case ModuleFailure::UnknownKey: return QStringLiteral("the module has no such key");
     case ModuleFailure::BadValue: return QStringLiteral("the module did not take the value");
     case ModuleFailure::Refused: return QStringLiteral("the module refused the request");
+    case ModuleFailure::WrongKey: return QStringLiteral("the module answered for another key");
     case ModuleFailure::NotSelected: return QStringLiteral("no module is selected");
     case ModuleFailure::Busy: return QStringLiteral("another module request is still waiting");
     case ModuleFailure::SocketError: return QStringLiteral("the PC's module socket cannot be used");
@@ -28,6 +29,8 @@ QString ModuleResult::reason() const
 {
     // A refusal by its code says all; the module's own words are shown only
     // where the code alone would not tell what happened.
+    if (failure == ModuleFailure::WrongKey && !detail.isEmpty())
+        return detail;
     const QString text = moduleFailureText(failure);
     const bool plain = failure == ModuleFailure::WrongPassword || failure == ModuleFailure::UnknownKey
         || failure == ModuleFailure::BadValue;
@@ -37,7 +40,7 @@ QString ModuleResult::reason() const
 bool isModuleRefusal(ModuleFailure f)
 {
     return f == ModuleFailure::WrongPassword || f == ModuleFailure::UnknownKey || f == ModuleFailure::BadValue
-        || f == ModuleFailure::Refused;
+        || f == ModuleFailure::Refused || f == ModuleFailure::WrongKey;
 }
 
 // --- UDP transport ------------------------------------------------------
@@ -400,8 +403,8 @@ void ModuleClient::onDatagram(const QByteArray &datagram, const QHostAddress &fr
         }
         // A value is only the asked key's when the answer names that key.
         if (m.value("key") != m_pending->key) {
-            r.failure = ModuleFailure::Refused;
-            r.detail = QStringLiteral("the answer is for the key \"%1\", not \"%2\"")
+            r.failure = ModuleFailure::WrongKey;
+            r.detail = QStringLiteral("the module answered for the key \"%1\", not \"%2\"")
                            .arg(QString::fromLatin1(m.value("key")), QString::fromLatin1(m_pending->key));
             finish(r);
             return;

@@ -47,6 +47,7 @@ enum class ModuleFailure {
     UnknownKey,     // the module has no such key
     BadValue,       // the module did not take the value
     Refused,        // any other refusal, or an answer that makes no sense
+    WrongKey,       // a read answered for another key than the one asked
     NotSelected,    // getDevConfig without a selected module
     Busy,           // another request is still waiting for its answer
     SocketError,    // the local socket could not be opened or sent nothing

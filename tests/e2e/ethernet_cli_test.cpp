@@ -202,12 +202,11 @@ TEST_F(EthernetCli, HostileModulesFailClearlyAndTheBookStaysBounded)
     EXPECT_TRUE(r.out.contains("C1_PORT\t\n")) << r.out.constData();
     EXPECT_TRUE(r.out.contains("MARK\t255.255.255.0\n")) << r.out.constData();
     EXPECT_FALSE(r.out.contains("IP\t255.255.255.0\n")) << r.out.constData();
-    EXPECT_TRUE(r.err.contains("C1_PORT was not read: the module refused the request (the answer is for the key \"MARK\", not "
-                               "\"C1_PORT\")"))
+    EXPECT_TRUE(r.err.contains("C1_PORT was not read: the module answered for the key \"MARK\", not \"C1_PORT\""))
         << r.err.constData();
     r = cli({"module", "check", liarId, "servers"});
     EXPECT_EQ(r.exitCode, 1) << r.err.constData();
-    EXPECT_TRUE(r.out.contains("Command Fail: C1_CLI_IP1 and 5 more keys not read")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Command Fail: 6 of 6 keys not read (the module answered for the key \"MARK\"")) << r.out.constData();
     EXPECT_FALSE(r.out.contains("Command Success")) << r.out.constData();
 
     r = cli({"module", "set", strictId, "C1_CLI_PP3", "4503"});

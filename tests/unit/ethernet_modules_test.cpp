@@ -311,9 +311,10 @@ TEST(EthernetHostileModule, ReadsOfAnotherKeyFailAndTheRowKeepsNoForeignValue)
     m.module->setLies({"MARK", "255.255.255.0", 0});
     ASSERT_TRUE(w.call([&](auto cb) { c.selectDevice(m.mac(), m.ip(), 1, cb); }).ok());
     const ModuleResult r = w.call([&](auto cb) { c.getDevConfig("C1_PORT", cb); });
-    EXPECT_EQ(r.failure, ModuleFailure::Refused);
+    EXPECT_EQ(r.failure, ModuleFailure::WrongKey);
+    EXPECT_TRUE(isModuleRefusal(r.failure)); // it answered: not a dead module
     EXPECT_TRUE(r.value.isEmpty());
-    EXPECT_EQ(r.reason(), QStringLiteral("the module refused the request (the answer is for the key \"MARK\", not \"C1_PORT\")"));
+    EXPECT_EQ(r.reason(), QStringLiteral("the module answered for the key \"MARK\", not \"C1_PORT\""));
     EXPECT_TRUE(w.call([&](auto cb) { c.getDevConfig("MARK", cb); }).ok()); // the key asked: taken
 
     // The client assignment stores none of the lies; every other key is unread.
@@ -387,8 +388,8 @@ TEST(EthernetHostileModule, AWrongPasswordIsARefusalWithItsReasonNotADeadModule)
     ASSERT_TRUE(waitUntil([&] { return outcome >= 0; }, 8000));
     EXPECT_EQ(outcome, OutcomeFail);
     EXPECT_EQ(w.modules.statusText(),
-              QStringLiteral("Command Fail: C1_CLI_IP1 and 5 more keys not read: the module refused the request (the "
-                             "answer is for the key \"MARK\", not \"C1_CLI_IP1\")"));
+              QStringLiteral("Command Fail: 6 of 6 keys not read (the module answered for the key \"MARK\", not "
+                             "\"C1_CLI_IP1\")"));
     EXPECT_EQ(page.field(EthernetSettingModel::Server2Port), QByteArray("4100"));
     // Silence is still no answer.
     outcome = -1;

@@ -369,10 +369,11 @@ void EthernetSettingModel::readNext(const std::shared_ptr<CheckRun> &run)
             endCheck(*run, OutcomeSuccess, QString());
             return;
         }
-        const QString keys = run->failedKeys.size() == 1
-            ? QString::fromLatin1(run->failedKeys.first())
-            : QStringLiteral("%1 and %2 more keys").arg(QString::fromLatin1(run->failedKeys.first())).arg(run->failedKeys.size() - 1);
-        endCheck(*run, OutcomeFail, QStringLiteral("%1 not read: %2").arg(keys, run->firstReason));
+        endCheck(*run, OutcomeFail,
+                 QStringLiteral("%1 of %2 keys not read (%3)")
+                     .arg(run->failedKeys.size())
+                     .arg(run->reads.size())
+                     .arg(run->firstReason));
         return;
     }
     const CheckRead r = run->reads[run->next++];
