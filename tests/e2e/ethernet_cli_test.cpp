@@ -25,7 +25,7 @@ struct EthernetCli : ::testing::Test {
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KASPEN_SCAN_ADDRESSES"), QStringLiteral("127.0.61.1-4"));
+        env.insert(QStringLiteral("KASPEN_SCAN_ADDRESSES"), scanRange);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KASPEN_BIN_DIR "/kaspen-cli"), QStringList{"--data-dir", dir.path()} + args);
         CliResult r;
@@ -50,6 +50,8 @@ struct EthernetCli : ::testing::Test {
     }
     QTemporaryDir dir;
     QTemporaryDir state;
+    // Each case its own addresses: cases run side by side.
+    QString scanRange = QStringLiteral("127.0.61.1-4");
 };
 
 } // namespace
@@ -175,9 +177,10 @@ TEST_F(EthernetCli, ScanShowSetAndTheEthernetBook)
 // with 600 made-up modules, and refuse the configuration password.
 TEST_F(EthernetCli, HostileModulesFailClearlyAndTheBookStaysBounded)
 {
-    SimProcess liar({"module", "--address", "127.0.61.2", "--lie-reads", "MARK=255.255.255.0"});
-    SimProcess strict({"module", "--address", "127.0.61.3", "--password", "99999"});
-    auto flood = std::make_unique<SimProcess>(QStringList{"module", "--address", "127.0.61.4", "--flood-discovery", "600"});
+    scanRange = QStringLiteral("127.0.62.1-4");
+    SimProcess liar({"module", "--address", "127.0.62.2", "--lie-reads", "MARK=255.255.255.0"});
+    SimProcess strict({"module", "--address", "127.0.62.3", "--password", "99999"});
+    auto flood = std::make_unique<SimProcess>(QStringList{"module", "--address", "127.0.62.4", "--flood-discovery", "600"});
     ASSERT_TRUE(liar.ok()) << liar.errorOutput().constData();
     ASSERT_TRUE(strict.ok()) << strict.errorOutput().constData();
     ASSERT_TRUE(flood->ok()) << flood->errorOutput().constData();
