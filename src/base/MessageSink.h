@@ -27,6 +27,9 @@ public:
 MessageSink &messages();
 // The caller keeps ownership; nullptr restores the default.
 void setMessageSink(MessageSink *sink);
+// The sink installed last (nullptr: the default), so a sink that stands in
+// for a while can put it back.
+MessageSink *installedMessageSink();
 
 // Shorthands
 inline void showMessage(const QString &text) { messages().show(MessageKind::Standard, text); }

@@ -4,14 +4,15 @@
 #include "base/MessageSink.h"
 #include "base/Clock.h"
 #include "session/LogJournal.h"
+#include "base/DurableFile.h"
 #include "session/LogPanes.h"
 #include "records/PhoneBook.h"
 #include "pages/phonebook/PhoneBookModel.h"
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "records/AuditTrail.h"
-#include "session/PageRouter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -54,6 +55,22 @@ void err(const QString &text)
     std::fflush(stderr);
 }
 
+} // namespace
+
+int usageError(const QString &what)
+{
+    // What was wrong and where to look; the whole usage would bury the line.
+    err(QStringLiteral("kaspen-cli: %1\nTry 'kaspen-cli --help'.").arg(what));
+    return ExitUsage;
+}
+
+namespace {
+
+// Every command word kaspen-cli knows.
+const QStringList kCommands = {"phonebook", "scan",     "module", "status", "version", "reset",
+                               "modem-test", "modem-version", "read", "query", "download", "backup",
+                               "apply",     "diff",     "message"};
+
 // Message boxes become lines on standard error; questions are answered No.
 class CliSink : public MessageSink {
 public:
@@ -82,6 +99,7 @@ struct Options {
     bool off = false;      // message set --off
     bool messages = false; // backup --messages
     bool ethernet = false; // phonebook --ethernet
+    bool acceptOtherStation = false; // go on with another logger on the line
     bool help = false;
     QString error;
 };
@@ -102,7 +120,7 @@ QStringList optionsOf(const QStringList &words)
     }
     if (first == QLatin1String("scan") || first == QLatin1String("module"))
         return {};
-    QStringList device = {"link", "port", "device"};
+    QStringList device = {"link", "port", "device", "accept-other-station"};
     if (first == QLatin1String("backup"))
         device << "out" << "messages";
     else if (first == QLatin1String("apply"))
@@ -146,11 +164,13 @@ Options parse(const QStringList &args)
     const QCommandLineOption off(QStringLiteral("off"), QStringLiteral("Clear the slot's Text box."));
     const QCommandLineOption messages(QStringLiteral("messages"), QStringLiteral("Also back up the alarm texts."));
     const QCommandLineOption ethernetBook(QStringLiteral("ethernet"), QStringLiteral("The Ethernet phone book."));
+    const QCommandLineOption otherStation(QStringLiteral("accept-other-station"),
+                                          QStringLiteral("Go on with another logger than --device on the line."));
     QList<QCommandLineOption> valued;
     for (const char *name : {"id", "phone", "enquiry", "setup", "out", "text", "at", "count", "csv", "from", "to",
                              "per-request", "report", "ip", "mac"})
         valued << QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
-    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook});
+    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, otherStation});
     p.addOptions(valued);
     if (!p.parse(QStringList{QStringLiteral("kaspen-cli")} + args)) {
         o.error = p.errorText();
@@ -168,6 +188,7 @@ Options parse(const QStringList &args)
     o.off = p.isSet(off);
     o.messages = p.isSet(messages);
     o.ethernet = p.isSet(ethernetBook);
+    o.acceptOtherStation = p.isSet(otherStation);
     for (const QCommandLineOption &v : valued)
         if (p.isSet(v))
             o.values.insert(v.names().first(), p.value(v));
@@ -226,6 +247,52 @@ extern "C" void onInterrupt(int)
     g_interrupted.store(1);
 }
 
+std::atomic<int> g_stops{0};
+std::atomic<int> g_stopSignal{0};
+
+extern "C" void onStopSignal(int signal)
+{
+    g_stopSignal.store(signal);
+    g_stops.fetch_add(1);
+}
+
+// SIGINT and SIGTERM while an apply runs: the run stops after the row out
+// now and keeps its audit record; the exit code is 128 + the signal.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stops.store(0);
+        g_stopSignal.store(0);
+        m_int = std::signal(SIGINT, onStopSignal);
+        m_term = std::signal(SIGTERM, onStopSignal);
+    }
+    ~StopSignals()
+    {
+        std::signal(SIGINT, m_int);
+        std::signal(SIGTERM, m_term);
+    }
+    int signal() const { return g_stopSignal.load(); }
+    batchcli::StopCheck check()
+    {
+        return [this] {
+            const int stops = g_stops.load();
+            const QString why = signal() == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("Ctrl+C");
+            if (stops > m_told) {
+                m_told = stops;
+                err(stops == 1 ? QStringLiteral("%1: stopping after the row being sent (again to stop at once)").arg(why)
+                               : QStringLiteral("%1: stopping now").arg(why));
+            }
+            return std::make_pair(stops, why);
+        };
+    }
+
+private:
+    void (*m_int)(int) = SIG_DFL;
+    void (*m_term)(int) = SIG_DFL;
+    int m_told = 0;
+};
+
 QString duration(qint64 secs)
 {
     if (secs < 0)
@@ -235,18 +302,15 @@ QString duration(qint64 secs)
 }
 
 // query: one REDEEM, the rows as a table or a CSV file.
-int queryCommand(MainModel &model, const Options &o)
+int queryCommand(PageSet &pages, const Options &o)
 {
-    DataRecordModel page(model.session());
-    PageRouter router;
-    router.addPage(ToDataRecord, &page);
-    QObject::connect(&model, &MainModel::pageMessage, &page, [&router](const PageMessage &m) { router.deliver(m); });
+    MainModel &model = pages.main();
+    DataRecordModel &page = pages.dataRecord();
     const QDateTime at = QDateTime::fromString(o.values.value(QStringLiteral("at")), QStringLiteral("yyyy-MM-dd HH:mm"));
     bool ok = true;
     const int count = o.values.contains(QStringLiteral("count")) ? o.values.value(QStringLiteral("count")).toInt(&ok) : 1;
     if (!at.isValid() || !ok || count < 1 || count > DataRecordModel::MaxCount) {
-        err(QStringLiteral("query needs --at \"YYYY-MM-DD hh:mm\" and --count 1 to 99\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("query needs --at \"YYYY-MM-DD hh:mm\" and --count 1 to 99"));
     }
     page.setQueryDate(at.date());
     page.setHour(at.time().hour());
@@ -274,14 +338,10 @@ int queryCommand(MainModel &model, const Options &o)
 }
 
 // download: the page's download into --out, with progress on standard error.
-int downloadCommand(MainModel &model, const Options &o)
+int downloadCommand(PageSet &pages, const Options &o)
 {
-    DataRecordModel page(model.session());
-    PageRouter router;
-    router.addPage(ToDataRecord, &page);
-    QObject::connect(&model, &MainModel::pageMessage, &page, [&router](const PageMessage &m) { router.deliver(m); });
-    QObject::connect(&model, &MainModel::exchangeFinished, &page,
-                     [&page](int code, int result, const QString &) { page.exchangeFinished(code, result); });
+    MainModel &model = pages.main();
+    DataRecordModel &page = pages.dataRecord();
     const QDate from = QDate::fromString(o.values.value(QStringLiteral("from")), QStringLiteral("yyyy-MM-dd"));
     const QDate to = QDate::fromString(o.values.value(QStringLiteral("to")), QStringLiteral("yyyy-MM-dd"));
     const QString path = o.values.value(QStringLiteral("out"));
@@ -289,12 +349,10 @@ int downloadCommand(MainModel &model, const Options &o)
     const int perRequest =
         o.values.contains(QStringLiteral("per-request")) ? o.values.value(QStringLiteral("per-request")).toInt(&ok) : 1;
     if (!from.isValid() || !to.isValid() || path.isEmpty() || !ok || perRequest < 1 || perRequest > DataRecordModel::MaxCount) {
-        err(QStringLiteral("download needs --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request 1 to 99]\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("download needs --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request 1 to 99]"));
     }
     if (perRequest > page.maxPerRequest()) {
-        err(QStringLiteral("only 1 record per request on the GSM modem link"));
-        return ExitUsage;
+        return usageError(QStringLiteral("only 1 record per request on the GSM modem link"));
     }
     page.setStartDate(from);
     page.setEndDate(to);
@@ -351,7 +409,11 @@ int downloadCommand(MainModel &model, const Options &o)
     case DataRecordModel::Outcome::Completed:
         out(QByteArray::number(page.recordsSaved()) + " records in " + QByteArray::number(page.replyCount())
             + " replies written to " + path.toLocal8Bit() + "\n");
-        return 0;
+        if (page.repliesIgnored() > 0)
+            out(QByteArray::number(page.recordsSaved()) + " records written, " + QByteArray::number(page.repliesIgnored())
+                + " ignored: other times\n");
+        // Replies came, but none of the times asked: no answer to the download.
+        return page.recordsSaved() == 0 && page.repliesIgnored() > 0 ? int(ResultDataError) : 0;
     case DataRecordModel::Outcome::Cancelled:
         if (failure >= 0) {
             out(model.exchange().statusText().toLocal8Bit() + "\n");
@@ -371,18 +433,15 @@ int deviceCommand(const Options &o, CliSink &sink)
 {
     const bool ethernet = o.link == QLatin1String("ethernet");
     if (o.link != QLatin1String("rs232") && o.link != QLatin1String("gsm") && !ethernet) {
-        err(QStringLiteral("--link must be rs232, gsm or ethernet\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--link must be rs232, gsm or ethernet"));
     }
     if ((o.port.isEmpty() && !ethernet) || o.device.isEmpty() || o.rest.isEmpty()) {
-        err(QStringLiteral("--port (not on ethernet), --device and a command are needed\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--port (not on ethernet), --device and a command are needed"));
     }
     // The ID as the phone book pads it: "1" is "000001".
     const QByteArray id = PhoneBookModel::padConnectionNo(o.device.toLocal8Bit());
     if (!isSixDigits(id)) {
-        err(QStringLiteral("--device must be a Connection No of up to six digits, not \"%1\"\n").arg(o.device) + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--device must be a Connection No of up to six digits, not \"%1\"").arg(o.device));
     }
     const QString command = o.rest.value(0);
     const bool recordCommand = command == QLatin1String("query") || command == QLatin1String("download");
@@ -392,14 +451,12 @@ int deviceCommand(const Options &o, CliSink &sink)
     if (command == QLatin1String("backup")) {
         batchPath = o.values.value(QStringLiteral("out"));
         if (batchPath.isEmpty()) {
-            err(QStringLiteral("backup needs --out FILE.cfg\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("backup needs --out FILE.cfg"));
         }
     } else if (command == QLatin1String("apply") || command == QLatin1String("diff")) {
         batchPath = o.rest.value(1);
         if (batchPath.isEmpty()) {
-            err(QStringLiteral("%1 needs a FILE.cfg\n").arg(command) + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("%1 needs a FILE.cfg").arg(command));
         }
     }
     // message read NN | message set NN --text TEXT | message set NN --off
@@ -414,18 +471,15 @@ int deviceCommand(const Options &o, CliSink &sink)
         const bool digits = !number.isEmpty() && number.size() <= 2
             && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
         if (verb != QLatin1String("read") && verb != QLatin1String("set")) {
-            err(QStringLiteral("message needs read or set\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message needs read or set"));
         }
         if (!ok || !digits || slot < 0 || slot > 51) {
-            err(QStringLiteral("message %1 needs a slot number 00 to 51\n").arg(verb) + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message %1 needs a slot number 00 to 51").arg(verb));
         }
         messageSet = verb == QLatin1String("set");
         const bool text = o.values.contains(QStringLiteral("text"));
         if (messageSet ? o.off == text : (o.off || text)) {
-            err(QStringLiteral("message set needs either --text TEXT or --off; message read takes neither\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message set needs either --text TEXT or --off; message read takes neither"));
         }
     }
 
@@ -446,13 +500,11 @@ int deviceCommand(const Options &o, CliSink &sink)
         const QString block = o.rest.value(1);
         const int n = block.size() == 1 ? block.toInt() : 0;
         if (n < 1 || n > 3) {
-            err(QStringLiteral("read needs 1, 2 or 3\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("read needs 1, 2 or 3"));
         }
         action = [n](MainModel &m) { m.readBlock(n); };
     } else {
-        err(QStringLiteral("unknown command %1\n").arg(command) + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
     }
 
     const int modelCode =
@@ -460,6 +512,7 @@ int deviceCommand(const Options &o, CliSink &sink)
     MainModel model(modelCode);
     const Link link = ethernet ? LinkEthernet : o.link == QLatin1String("gsm") ? LinkGsmModem : LinkRs232;
     model.selectLink(link);
+    model.session().setAcceptsOtherLogger(o.acceptOtherStation);
 
     // backup and apply print their rows instead of the log panes.
     // What a logger or a modem sent reaches the terminal with its control
@@ -477,13 +530,8 @@ int deviceCommand(const Options &o, CliSink &sink)
     // The state of each command over the GSM modem, as it is reached.
     QObject::connect(&model, &MainModel::smsStateChanged, [](const QString &line) { err(line); });
 
-    // The page models decode what the main window forwards (batch and
-    // message commands).
-    std::unique_ptr<CorePages> pages;
-    if ((batchCommand && !recordCommand) || messageCommand) {
-        pages = std::make_unique<CorePages>(model.session());
-        QObject::connect(&model, &MainModel::pageMessage, [&pages](const PageMessage &m) { pages->deliver(m); });
-    }
+    // The page models take the replies to their commands, as in the window.
+    PageSet pages(model);
 
     const int before = sink.count;
     int verifiedBy = -1;
@@ -495,14 +543,14 @@ int deviceCommand(const Options &o, CliSink &sink)
     } else {
         // The device must be in a readable phone book before anything is sent.
         PhoneBook &book = model.session().phoneBook();
-        const QString problem = PhoneBook::gsmBookProblem();
+        const QString problem = book.gsmBookProblem();
         if (!problem.isEmpty()) {
             showMessage(problem);
             return ExitRefused;
         }
         if (!book.GsmIdExists(id)) {
             showMessage(QStringLiteral("Before Setup Command ,please Select Device ID! (%1 is not in the phone book %2)")
-                            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(PhoneBook::gsmBookPath())));
+                            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(book.gsmBookPath())));
             return ExitRefused;
         }
         if (!model.toggleSerialConnection(o.port))
@@ -516,6 +564,8 @@ int deviceCommand(const Options &o, CliSink &sink)
     if (verifiedBy >= 0) {
         if (!batchCommand || verifiedBy != ResultSuccess)
             out(model.exchange().statusText().toLocal8Bit() + "\n");
+        if (verifiedBy == ResultOtherLogger)
+            err(QStringLiteral("Stopped: --accept-other-station goes on with the logger on the line."));
         if (verifiedBy != ResultSuccess)
             return verifiedBy;
     }
@@ -524,31 +574,32 @@ int deviceCommand(const Options &o, CliSink &sink)
             return ExitRefused;
         if (messageSet) {
             const QByteArray text = o.off ? QByteArray() : o.values.value(QStringLiteral("text")).toLocal8Bit();
-            return batchcli::setMessage(model, *pages, slot, !o.off, text, out);
+            return batchcli::setMessage(pages, slot, !o.off, text, out);
         }
-        return batchcli::readMessage(model, *pages, slot, out);
+        return batchcli::readMessage(pages, slot, out);
     }
     if (batchCommand) {
         if (!model.session().verified())
             return ExitRefused;
         if (command == QLatin1String("query"))
-            return queryCommand(model, o);
+            return queryCommand(pages, o);
         if (command == QLatin1String("download"))
-            return downloadCommand(model, o);
+            return downloadCommand(pages, o);
         if (command == QLatin1String("backup"))
-            return batchcli::backup(model, *pages, batchPath, out, o.messages);
+            return batchcli::backup(pages, batchPath, out, o.messages);
         if (command == QLatin1String("diff"))
-            return batchcli::diff(model, *pages, batchPath, out);
-        const int result = batchcli::apply(model, *pages, batchPath, o.autoStationId, out);
+            return batchcli::diff(pages, batchPath, out);
+        StopSignals stop;
+        const int result = batchcli::apply(pages, batchPath, o.autoStationId, out, stop.check());
         const QString report = o.values.value(QStringLiteral("report"));
         if (!report.isEmpty()) {
             QString error;
-            if (!audit::writeReport(report, pages->batch().lastRun(), &error)) {
+            if (!audit::writeReport(report, pages.batchSetup().lastRun(), &error)) {
                 err(QStringLiteral("cannot write the report %1: %2").arg(QDir::toNativeSeparators(report), error));
-                return result == ResultSuccess ? ExitWriteFailed : result;
+                return stop.signal() ? 128 + stop.signal() : result == ResultSuccess ? ExitWriteFailed : result;
             }
         }
-        return result;
+        return stop.signal() ? 128 + stop.signal() : result;
     }
     const int result = model.runToEnd([&] { action(model); });
     if (result < 0)
@@ -562,7 +613,7 @@ int phonebookCommand(const Options &o)
     PhoneBook book;
     const QString verb = o.rest.value(1);
     if (verb == QLatin1String("list")) {
-        const QString problem = PhoneBook::gsmBookProblem();
+        const QString problem = book.gsmBookProblem();
         if (!problem.isEmpty()) {
             showMessage(problem);
             return ExitRefused;
@@ -574,8 +625,7 @@ int phonebookCommand(const Options &o)
         return 0;
     }
     if (verb != QLatin1String("add") && verb != QLatin1String("edit") && verb != QLatin1String("delete")) {
-        err(QStringLiteral("phonebook needs list, add, edit or delete\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("phonebook needs list, add, edit or delete"));
     }
     // The Connection No as the Phone Book page pads it: "12" becomes "000012".
     const QByteArray id = PhoneBookModel::padConnectionNo(o.values.value(QStringLiteral("id")).toLocal8Bit());
@@ -609,8 +659,9 @@ QString usage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "  kaspen-cli [--data-dir DIR] [--model A|B] --link rs232|gsm --port PATH --device ID COMMAND\n"
-        "  kaspen-cli [--data-dir DIR] --link ethernet --device CONNECTID COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] [--model A|B] --link rs232|gsm --port PATH --device ID\n"
+        "             [--accept-other-station] COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] --link ethernet --device CONNECTID [--accept-other-station] COMMAND\n"
         "      COMMAND: status | read 1|2|3 | version | reset | modem-test | modem-version\n"
         "             | message read NN | message set NN --text TEXT | message set NN --off\n"
         "             | backup --out FILE.cfg [--messages]\n"
@@ -654,8 +705,15 @@ QString usage()
         "the column titles, one line per record, tab-separated) or writes them as CSV.\n"
         "download walks the date range one request after the other (N records each,\n"
         "default 1; 1 only on the GSM modem) and appends every reply as one line to\n"
-        "FILE, with progress on standard error. Ctrl+C ends it as Cancel does: FILE\n"
-        "keeps every whole line received.\n"
+        "FILE, with progress on standard error. Only records of the time asked are\n"
+        "written: replies of other times are counted as ignored (exit 5 when nothing\n"
+        "else came). Ctrl+C ends it as Cancel does: FILE keeps every whole line\n"
+        "received. The lines go to a temporary file beside FILE, which replaces FILE\n"
+        "only once a record has arrived: a download that receives nothing leaves an\n"
+        "existing FILE as it was.\n"
+        "\n"
+        "Ctrl+C or SIGTERM during apply stops it after the row being sent (a second\n"
+        "one at once); the audit trail keeps the rows sent and \"interrupted\".\n"
         "\n"
         "On the GSM modem link each command's SMS state (queued, AT+BJSD OK, message\n"
         "send, answered, timed out, late reply) is printed on standard error.\n"
@@ -664,14 +722,40 @@ QString usage()
         "zeros as the Phone Book page pads it (1 is 000001). Unknown options, values\n"
         "and extra words are usage errors.\n"
         "\n"
+        "On RS232 the logger that answers is the one on the line: when it is another\n"
+        "than --device the command stops (exit 64) unless --accept-other-station goes\n"
+        "on with it. Over the GSM modem a record of another station is shown and never\n"
+        "taken as the answer.\n"
+        "\n"
         "Exit codes: 0 success, 1 refused by the logger, 2 time-out, 3 password error,\n"
         "4 the GSM modem refused to send (its words follow \"Modem Error\"),\n"
         "5 data error, 64 refused before sending (the message is printed; also when\n"
-        "the phone book cannot be used), 65 usage, 66 the link went away or a file\n"
-        "could not be written, 130 download interrupted by Ctrl+C.\n"
+        "the phone book cannot be used or another logger is on the line), 65 usage,\n"
+        "66 the link went away or a file could not be written (the path and the\n"
+        "system's reason are printed), 75 temporary failure: another kaspen program\n"
+        "kept the phone book or the audit trail locked for a few seconds and nothing\n"
+        "was changed (try again), 130 download or apply interrupted by Ctrl+C, 143\n"
+        "apply stopped by SIGTERM.\n"
         "Without --data-dir the phone book and the audit trail are the program's own;\n"
         "--data-dir DIR is created when it does not exist.\n");
 }
+
+namespace {
+
+int runCommand(const Options &o, CliSink &sink)
+{
+    if (o.rest.value(0) == QLatin1String("phonebook") && o.ethernet)
+        return ethernetPhonebookCommand(o.rest.value(1), o.values, out);
+    if (o.rest.value(0) == QLatin1String("phonebook"))
+        return phonebookCommand(o);
+    if (o.rest.value(0) == QLatin1String("scan") && o.link.isEmpty())
+        return scanCommand(out);
+    if (o.rest.value(0) == QLatin1String("module") && o.link.isEmpty())
+        return moduleCommand(o.rest, out);
+    return deviceCommand(o, sink);
+}
+
+} // namespace
 
 int run(const QStringList &arguments)
 {
@@ -686,30 +770,32 @@ int run(const QStringList &arguments)
         out(usage().toLocal8Bit());
         return 0;
     }
-    if (!o.error.isEmpty()) {
-        err(o.error + QLatin1Char('\n') + usage());
-        return ExitUsage;
-    }
-    if (o.rest.isEmpty()) {
-        err(QStringLiteral("a command is needed\n") + usage());
-        return ExitUsage;
-    }
+    if (!o.error.isEmpty())
+        return usageError(o.error);
+    if (o.rest.isEmpty())
+        return usageError(QStringLiteral("a command is needed"));
+    if (!kCommands.contains(o.rest.value(0)))
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(o.rest.value(0)));
     if (!o.dataDir.isEmpty()) {
         if (!prepareDataDir(o.dataDir))
             return ExitRefused;
-        PhoneBook::setDirectory(o.dataDir);
+        PhoneBook::setDataDirectory(o.dataDir);
         if (qEnvironmentVariableIsEmpty("KASPEN_AUDIT_FILE"))
             audit::setPath(QDir(o.dataDir).filePath(QStringLiteral("audit.csv")));
     }
-    if (o.rest.value(0) == QLatin1String("phonebook") && o.ethernet)
-        return ethernetPhonebookCommand(o.rest.value(1), o.values, out);
-    if (o.rest.value(0) == QLatin1String("phonebook"))
-        return phonebookCommand(o);
-    if (o.rest.value(0) == QLatin1String("scan") && o.link.isEmpty())
-        return scanCommand(out);
-    if (o.rest.value(0) == QLatin1String("module") && o.link.isEmpty())
-        return moduleCommand(o.rest, out);
-    return deviceCommand(o, sink);
+    // A file that stayed locked, or that could not be written (the reason
+    // has been printed), is the outcome of a command that otherwise
+    // succeeded or was refused because of it.
+    const FileFailures before = fileFailures();
+    const int code = runCommand(o, sink);
+    const FileFailures after = fileFailures();
+    if (code == 0 || code == ExitRefused) {
+        if (after.busy > before.busy)
+            return ExitTemporaryFailure;
+        if (after.writes > before.writes)
+            return ExitWriteFailed;
+    }
+    return code;
 }
 
 } // namespace kaspen::cli

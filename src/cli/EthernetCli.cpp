@@ -8,6 +8,7 @@
 #include "session/EthernetModules.h"
 #include "session/LogJournal.h"
 #include "session/MainModel.h"
+#include "pages/PageSet.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
@@ -89,9 +90,9 @@ int checkOperationOf(const QString &group)
 
 int scanCommand(const Printer &out)
 {
-    Session session(ModelOrvelB);
-    session.setLink(LinkEthernet);
-    EthernetModules modules(session);
+    MainModel model(ModelOrvelB);
+    model.selectLink(LinkEthernet);
+    EthernetModules &modules = model.ethernetModules();
     const int found = scanNow(modules);
     if (found < 0)
         return ExitRefused;
@@ -110,14 +111,12 @@ int moduleCommand(const QStringList &rest, const Printer &out)
     const bool checking = verb == QLatin1String("check");
     if ((verb != QLatin1String("show") && verb != QLatin1String("set") && !checking) || id.isEmpty()
         || (verb == QLatin1String("set") && rest.size() != 5) || (checking && rest.size() != 4)) {
-        showError(QStringLiteral("module needs show CONNECTID, check CONNECTID device|local|servers or set CONNECTID KEY "
-                                 "VALUE"));
-        return ExitUsage;
+        return usageError(QStringLiteral("module needs show CONNECTID, check CONNECTID device|local|servers or set "
+                                          "CONNECTID KEY VALUE"));
     }
     const int checkOperation = checking ? checkOperationOf(rest.value(3)) : 0;
     if (checking && !checkOperation) {
-        showError(QStringLiteral("module check takes device, local or servers, not \"%1\"").arg(rest.value(3)));
-        return ExitUsage;
+        return usageError(QStringLiteral("module check takes device, local or servers, not \"%1\"").arg(rest.value(3)));
     }
     const EthernetSettingModel::SetOperation *op = nullptr;
     if (verb == QLatin1String("set")) {
@@ -126,14 +125,14 @@ int moduleCommand(const QStringList &rest, const Printer &out)
             QStringList keys;
             for (const auto &o : EthernetSettingModel::setOperations())
                 keys << QString::fromLatin1(o.key);
-            showError(QStringLiteral("module set takes one of the keys %1").arg(keys.join(QLatin1String(", "))));
-            return ExitUsage;
+            return usageError(QStringLiteral("module set takes one of the keys %1").arg(keys.join(QLatin1String(", "))));
         }
     }
-    Session session(ModelOrvelB);
-    session.setLink(LinkEthernet);
-    EthernetModules modules(session);
-    EthernetSettingModel page(modules);
+    MainModel model(ModelOrvelB);
+    model.selectLink(LinkEthernet);
+    PageSet pages(model);
+    EthernetModules &modules = model.ethernetModules();
+    EthernetSettingModel &page = pages.ethernetSetting();
     const int chosen = chooseModule(modules, id);
     if (chosen != 0)
         return chosen;
@@ -194,8 +193,7 @@ int ethernetPhonebookCommand(const QString &verb, const QMap<QString, QString> &
         return 0;
     }
     if (verb != QLatin1String("add") && verb != QLatin1String("edit") && verb != QLatin1String("delete")) {
-        showError(QStringLiteral("phonebook --ethernet needs list, add, edit or delete"));
-        return ExitUsage;
+        return usageError(QStringLiteral("phonebook --ethernet needs list, add, edit or delete"));
     }
     const QByteArray id = PhoneBookModel::padConnectionNo(values.value(QStringLiteral("id")).toLocal8Bit());
     const QByteArray phone = values.value(QStringLiteral("phone")).toLocal8Bit();

@@ -1,11 +1,10 @@
 #pragma once
 // The main window: connection panel, device choice, Read Parameters buttons,
 // status area, log panes and the tabs that hold the pages. Its logic lives in
-// MainModel; this class shows it.
+// MainModel and the page models of its PageSet; this class shows them.
 
+#include "pages/PageSet.h"
 #include "session/MainModel.h"
-#include "session/PageMessages.h"
-#include "session/PageRouter.h"
 
 #include <QDialog>
 #include <QMap>
@@ -36,7 +35,6 @@ class RelayOutputPage;
 class DataRecordPage;
 namespace ui {
 class ConnectionList;
-class PlaceholderPage;
 class StatusLine;
 class StatusText;
 class UnsentEdits;
@@ -50,17 +48,13 @@ public:
 
     MainModel &model() { return m_model; }
     Session &session() { return m_model.session(); }
+    PageSet &pages() { return m_pages; }
 
     // Shows the container of top-level tab n (0 phone book, 3 Ethernet
     // Setting, any other value the settings sheet) and hides the others.
     void ShowTab(int n);
     void selectTopTab(int index);
     void selectLinkRadio(int link);
-
-    // Delivers a message to its target pages, synchronously, in target order.
-    void deliver(const PageMessage &m);
-    // Replaces the receiver of a target (pages built later register here).
-    void setPageReceiver(PageTarget target, std::function<void(const PageMessage &)> receiver);
 
     // Window sizing by screen size.
     void applyScreenSize(const QSize &screen);
@@ -91,8 +85,6 @@ public:
     QLabel *statusText() const;
     ui::StatusLine *statusLine() const { return m_statusLine; }
     ui::UnsentEdits *unsentEdits() const { return m_unsent; }
-    // The widget of a page target (sheet pages and Ethernet Setting).
-    QWidget *pageWidget(unsigned target) const;
     // Something is open or running that closing the window would drop.
     bool busy();
     QProgressBar *progressBar() const { return m_progress; }
@@ -100,7 +92,6 @@ public:
     QPlainTextEdit *dataLogsPane() const { return m_dataLogs; }
     QPlainTextEdit *sendLogsPane() const { return m_sendLogs; }
     QScrollArea *scrollArea() const { return m_scroll; }
-    ui::PlaceholderPage *placeholder(PageTarget target) const { return m_placeholders.value(target); }
     PhoneBookPage *phoneBookPage() const { return m_phoneBookPage; }
     DeviceSetupPage *deviceSetupPage() const { return m_deviceSetupPage; }
     RelayOutputPage *relayOutputPage() const { return m_relayOutputPage; }
@@ -116,10 +107,6 @@ public slots:
     // while a link is open or a command or run is going.
     void reject() override;
 
-signals:
-    // A message reached one of its target pages.
-    void pageMessageDelivered(unsigned target, const kaspen::PageMessage &message);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -127,6 +114,8 @@ private:
     void buildConnectionGroup(QWidget *parent);
     void buildReadGroup(QWidget *parent);
     void buildTabs(QWidget *parent);
+    void buildSheet(QWidget *parent);
+    void buildLogView(QWidget *parent);
     void applyModel();
     void onTopTabChanged(int index);
     void onLinkRadio(int link);
@@ -147,6 +136,7 @@ private:
     void fillPortList();
 
     MainModel m_model;
+    PageSet m_pages{m_model};
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
@@ -195,8 +185,6 @@ private:
     PortWatcher *m_portWatcher = nullptr;
     QString m_lastCableSerial; // serial number of the adapter last connected
 
-    PageRouter m_router;
-    QMap<PageTarget, ui::PlaceholderPage *> m_placeholders;
     PhoneBookPage *m_phoneBookPage = nullptr;
     DeviceSetupPage *m_deviceSetupPage = nullptr;
     RelayOutputPage *m_relayOutputPage = nullptr;

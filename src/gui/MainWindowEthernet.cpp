@@ -7,6 +7,7 @@
 #include "gui/common/ConnectionList.h"
 #include "gui/common/Pictures.h"
 #include "gui/pages/EthernetSettingPage.h"
+#include "records/PhoneBook.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,25 +32,17 @@ void MainWindow::wireEthernet()
 
     connect(m_autoScan, &QPushButton::clicked, this, [&modules] { modules.autoScan(); });
 
-    // Opening the list refills it from the Ethernet book.
+    // The list holds the Ethernet book's IDs at all times.
     auto *list = static_cast<ui::ConnectionList *>(m_ethConnectionList);
-    connect(list, &ui::ConnectionList::aboutToOpen, this, [this] {
-        const QString current = m_ethConnectionList->currentText();
-        m_ethConnectionList->clear();
-        for (const QByteArray &id : m_model.ethernetConnectionIds())
-            m_ethConnectionList->addItem(QString::fromLocal8Bit(id));
-        m_ethConnectionList->setCurrentIndex(m_ethConnectionList->findText(current));
-    });
+    list->setSource([this] { return m_model.ethernetConnectionIds(); }, m_model.session().phoneBook().ethernetBookPath());
     connect(m_ethConnectionList, qOverload<int>(&QComboBox::activated), this, [this, &modules](int index) {
         modules.chooseConnectionId(m_ethConnectionList->itemText(index).toLocal8Bit());
     });
     connect(&m_model, &MainModel::connectionListChanged, this, [this](int which) {
         if (which == 1) {
-            m_ethConnectionList->clear();
-            for (const QByteArray &id : m_model.ethernetConnectionIds())
-                m_ethConnectionList->addItem(QString::fromLocal8Bit(id));
-            m_ethConnectionList->setCurrentText(
-                QString::fromLocal8Bit(m_model.session().phoneBook().CurrentEthernetEntry().connectId));
+            auto *list = static_cast<ui::ConnectionList *>(m_ethConnectionList);
+            list->refill();
+            list->setCurrentText(QString::fromLocal8Bit(m_model.session().phoneBook().CurrentEthernetEntry().connectId));
         }
     });
 
@@ -58,7 +51,7 @@ void MainWindow::wireEthernet()
     connect(&eth, &EthernetConnection::connectionChanged, this, [this](bool open) {
         if (open)
             return; // "Disconnect" once the device is verified
-        m_ethConnect->setText(QStringLiteral("Connect"));
+        ui::setCaption(m_ethConnect, QStringLiteral("Connect"));
         m_ethConnect->setAccessibleName(QStringLiteral("Ethernet Connect"));
         m_ethState->setPixmap(ui::stateBitmap(BitmapIdle));
         m_gsm->setEnabled(true);
@@ -68,7 +61,7 @@ void MainWindow::wireEthernet()
     connect(&m_model, &MainModel::deviceVerified, this, [this] {
         if (!m_model.session().onEthernet())
             return;
-        m_ethConnect->setText(QStringLiteral("Disconnect"));
+        ui::setCaption(m_ethConnect, QStringLiteral("Disconnect"));
         m_ethConnect->setAccessibleName(QStringLiteral("Ethernet Disconnect"));
         m_ethState->setPixmap(ui::stateBitmap(BitmapSuccess));
         m_gsm->setEnabled(false);
@@ -77,7 +70,7 @@ void MainWindow::wireEthernet()
     // The PC's address the module was told to answer to, in the status area.
     connect(&eth, &EthernetConnection::statusNote, this, [this](const QString &note) {
         m_ethState->setToolTip(note);
-        m_statusText->setText(note);
+        m_statusText->showText(note);
     });
     connect(&modules, &EthernetModules::showModule, this, [this] { m_ethernetTabs->setEnabled(true); });
 
@@ -94,14 +87,15 @@ void MainWindow::wireEthernet()
 void MainWindow::refreshModuleStatus()
 {
     const EthernetModules &modules = m_model.ethernetModules();
-    m_statusText->setText(modules.statusText());
+    m_statusText->showText(modules.statusText());
     m_resultPicture->setPixmap(ui::stateBitmap(modules.resultPicture()));
+    m_resultPicture->setAccessibleDescription(modules.statusText());
     const bool on = modules.progressVisible();
     m_progress->setVisible(on);
     m_stop->setVisible(on);
     if (on) {
         m_progress->setValue(qBound(0, modules.progressPosition(), 100));
-        m_stop->setText(modules.stopText());
+        ui::setCaption(m_stop, modules.stopText());
     }
 }
 

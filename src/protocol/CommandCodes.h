@@ -32,6 +32,9 @@ inline constexpr int DataRecord = 15001;
 // Analog Channel page
 inline constexpr int Calibration = 12000;
 inline constexpr int CalibrationRead = 12001;
+// The Analog Channel page's calibration replies also come under these two.
+inline constexpr int Calibration2 = 12100;
+inline constexpr int CalibrationRead2 = 12101;
 inline constexpr int ReadBlock4 = 20009;
 
 } // namespace kaspen::codes

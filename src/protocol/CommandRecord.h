@@ -21,6 +21,12 @@ enum ResultCode : int {
     // The line went away while the command waited for its reply. The same
     // number as kaspen-cli's exit code for it.
     ResultLineLost = 66,
+    // The command could not be handed to the link at all (kaspen-cli exits
+    // with the same code).
+    ResultNotSent = 66,
+    // Another logger than the chosen one answered on the cable or Ethernet,
+    // and nobody chose to go on with it (kaspen-cli exits with 64).
+    ResultOtherLogger = 64,
 };
 
 struct CommandRecord {

@@ -1,6 +1,15 @@
 #include "protocol/ReplyItems.h"
 
+#include <QRegularExpression>
+
 namespace kaspen {
+
+QByteArray stationOfRecord(const QByteArray &text)
+{
+    static const QRegularExpression record(QStringLiteral("#ST(?:A|B|C[1-4]|D|S):([0-9]{6})"));
+    const QRegularExpressionMatch m = record.match(QString::fromLatin1(text));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
 
 ItemValue GetItemValue(const QByteArray &text, const QByteArray &key, int start)
 {

@@ -19,6 +19,11 @@ inline constexpr int MaxReplyBytes = 64 * 1024;
 // GetItemValue(text, key, start)
 ItemValue GetItemValue(const QByteArray &text, const QByteArray &key, int start = 0);
 
+// The station ID a record names: the six digits that open the first value of
+// its first "#STA:", "#STB:", "#STC1:" ... "#STC4:", "#STD:" or "#STS:"
+// record. Empty for a text that is no such record or names no station.
+QByteArray stationOfRecord(const QByteArray &text);
+
 // The GSM accumulator of the main window and its reassembly of SMS parts.
 // The GSM modem's own acknowledgement of a sent text ("AT+BJSD" echo,
 // "message send"): never dispatched as a reply.

@@ -16,8 +16,16 @@ QString resultText(int resultCode, bool ipCommandSent)
     case ResultModemError: return QStringLiteral("Modem Error");
     case ResultDataError: return QStringLiteral("Data Error");
     case ResultLineLost: return QStringLiteral("Connection Error");
+    case ResultOtherLogger: return QStringLiteral("Other Logger");
     default: return QString();
     }
+}
+
+ResultCode shownResult(int resultCode, bool ipCommandSent)
+{
+    if (resultCode == ResultRefused && ipCommandSent)
+        return ResultSuccess;
+    return ResultCode(resultCode);
 }
 
 CommandExchange::CommandExchange(Session &session, QObject *parent) : QObject(parent), m_session(session)
@@ -29,7 +37,10 @@ CommandExchange::CommandExchange(Session &session, QObject *parent) : QObject(pa
 void CommandExchange::StartCommandExchange()
 {
     CommandRecord &record = m_session.activeRecord();
-    SetupLog::append(record.lastText, clock().now());
+    QString notice;
+    SetupLog::append(record.lastText, clock().now(), &notice);
+    if (!notice.isEmpty())
+        emit setupLogNotice(notice.toLocal8Bit());
     record.resultCode = ResultNoReply;
     record.resultDetail.clear();
     record.inProgress = true;
@@ -114,7 +125,7 @@ void CommandExchange::FinishCommandExchange()
     const QString status = m_status;
     if (code == codes::Batch || code == codes::Passwords) {
         record.commandCode = codes::None;
-        emit batchCommandFinished(status); // WM_USER+18, wParam 2
+        emit batchCommandFinished(shownResult(record.resultCode, m_session.ipCommandSent()), status);
     } else if (code != codes::Calibration && code != codes::CalibrationRead && code != codes::DataRecord) {
         record.commandCode = codes::None;
     }

@@ -147,7 +147,7 @@ bool EthernetModules::beginOperation()
     m_status = QStringLiteral("Command in Progress");
     m_picture = 140;
     m_progressTimer.start();
-    emit operationStarted(); // WM_USER+36
+    emit operationStarted();
     emit progressChanged();
     return true;
 }
@@ -162,7 +162,7 @@ void EthernetModules::endOperation(int outcome, const QString &reason)
     if (!reason.isEmpty())
         m_status += QStringLiteral(": ") + reason;
     m_picture = outcome == OutcomeSuccess ? 141 : 140;
-    emit operationFinished(outcome); // WM_USER+37
+    emit operationFinished(outcome);
     emit progressChanged();
 }
 
@@ -213,7 +213,7 @@ void EthernetModules::scanRound()
             devices.append({d.number, d.ip, d.mac});
         m_session.phoneBook().MergeDiscoveredDevices(devices);
         m_session.phoneBook().LoadEthernetTable();
-        emit ethernetBookChanged(); // WM_USER+16, wParam 1
+        emit ethernetBookChanged();
     }
     emit scanFinished(found);
     if (auto done = std::exchange(m_scanDone, {}))
@@ -261,7 +261,7 @@ bool EthernetModules::chooseConnectionId(const QByteArray &connectId, std::funct
                 localIpSetting = row->value("C1_CLI_IP4");
                 localPortSetting = row->value("C1_CLI_PP4");
             }
-            emit showModule(module.number); // WM_USER+31
+            emit showModule(module.number);
         }
         if (done)
             done(reachable);

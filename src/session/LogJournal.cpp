@@ -1,6 +1,6 @@
 #include "session/LogJournal.h"
 
-#include <QSaveFile>
+#include "base/DurableFile.h"
 
 namespace kaspen {
 
@@ -61,14 +61,7 @@ QByteArray LogJournal::exportText() const
 
 bool LogJournal::save(const QString &path, QString *error) const
 {
-    QSaveFile f(path);
-    const QByteArray text = exportText();
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeFileDurably(path, exportText(), error);
 }
 
 } // namespace kaspen

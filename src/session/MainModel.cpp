@@ -44,9 +44,6 @@ MainModel::MainModel(int modelCode, QObject *parent)
     // next one.
     connect(&m_exchange, &CommandExchange::started, this, [this] { m_dispatcher.accumulator().reset(); });
     connect(&m_exchange, &CommandExchange::finished, this, &MainModel::exchangeFinished);
-    connect(&m_exchange, &CommandExchange::batchCommandFinished, this, [this](const QString &status) {
-        postPage(msg::BatchNotice, ToBatchSetup, 2, 0, status.toLatin1()); // WM_USER+18
-    });
 
     // The journal of everything on the wire, and the state of each SMS.
     connect(&m_session, &Session::bytesWritten, this, [this](const QByteArray &bytes) {
@@ -79,7 +76,8 @@ MainModel::MainModel(int modelCode, QObject *parent)
         emit smsStateChanged(line);
     });
 
-    connect(&m_dispatcher, &ReplyDispatcher::pageMessage, this, &MainModel::pageMessage);
+    connect(&m_dispatcher, &ReplyDispatcher::firstStatusAccepted, this, &MainModel::firstStatusAccepted);
+    connect(&m_dispatcher, &ReplyDispatcher::phoneBookChanged, this, &MainModel::phoneBookChanged);
     connect(&m_dispatcher, &ReplyDispatcher::dataLogEntry, this, [this](const QByteArray &copy) {
         m_dataLogs = prependPaneEntry(m_dataLogs, copy, clock().now());
         emit dataLogAdded(copy);
@@ -91,18 +89,19 @@ MainModel::MainModel(int modelCode, QObject *parent)
     connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, this, &MainModel::deviceVerified);
 
     // Ethernet: what the UDP link ignored goes to the Data Logs; the end of
-    // an unverified connect closes it; the page messages of the connection.
-    connect(&m_ethernetLink, &EthernetConnection::ignoredDatagram, this, [this](const QByteArray &what) {
+    // an unverified connect closes it. (The setup log's notices go to the
+    // Data Logs the same way.)
+    const auto addDataLog = [this](const QByteArray &what) {
         m_dataLogs = prependPaneEntry(m_dataLogs, what, clock().now());
         emit dataLogAdded(what);
         emit panesChanged();
-    });
+    };
+    connect(&m_ethernetLink, &EthernetConnection::ignoredDatagram, this, addDataLog);
+    connect(&m_exchange, &CommandExchange::setupLogNotice, this, addDataLog);
     connect(&m_exchange, &CommandExchange::ethernetConnectTimedOut, &m_ethernetLink, &EthernetConnection::connectTimedOut);
     connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, &m_ethernetLink, &EthernetConnection::verified);
-    connect(&m_ethernetLink, &EthernetConnection::pageMessage, this, &MainModel::pageMessage);
-    connect(&m_modules, &EthernetModules::ethernetBookChanged, this, [this] {
-        postPage(msg::ReloadBook, ToPhoneBook, 1); // WM_USER+16
-    });
+    connect(&m_modules, &EthernetModules::ethernetBookChanged, this,
+            [this] { emit phoneBookChanged(BookKind::Ethernet); });
 }
 
 QList<QByteArray> MainModel::ethernetConnectionIds()
@@ -121,33 +120,11 @@ MainModel::~MainModel()
         line->close();
 }
 
-void MainModel::postPage(int message, unsigned targets, int wParam, long long lParam, const QByteArray &text)
-{
-    emit pageMessage(PageMessage{message, targets, wParam, text, lParam});
-}
-
 void MainModel::selectLink(Link link)
 {
     m_session.setLink(link);
-    switch (link) {
-    case LinkRs232:
-        m_networkTab = false;
-        postPage(msg::BatchNotice, ToBatchSetup, 0, 1); // WM_USER+18
-        break;
-    case LinkGsmModem:
-        m_networkTab = false;
-        if (modelCode() == ModelOrvelB)
-            postPage(msg::BookView, ToPhoneBook, 0); // WM_USER+38
-        postPage(msg::BatchNotice, ToBatchSetup, 0, 0); // WM_USER+18
-        break;
-    case LinkEthernet:
-        m_networkTab = true;
-        postPage(msg::BatchNotice, ToBatchSetup, 0, 1); // WM_USER+18
-        postPage(msg::BookView, ToPhoneBook, 1);        // WM_USER+38
-        break;
-    default:
-        break;
-    }
+    m_networkTab = link == LinkEthernet;
+    emit linkChanged(link);
 }
 
 void MainModel::closeSerial()
@@ -228,7 +205,7 @@ void MainModel::offerDemoLogger()
     if (!messages().confirm(QStringLiteral("Demo logger"), question))
         return;
     if (book.AddGsmEntry(demo.id, demo.phone, demo.enquiry, demo.setup))
-        postPage(msg::ReloadBook, ToPhoneBook, 0); // WM_USER+16
+        emit phoneBookChanged(BookKind::Gsm);
 }
 
 void MainModel::onLineLost(const QString &reason)
@@ -351,10 +328,7 @@ void MainModel::clearPages()
 {
     if (!m_session.mainCommandGuard())
         return;
-    // WM_USER+15 to every page but Batch Setup and the phone book.
-    postPage(msg::ClearFields,
-             ToDeviceSetup | ToAnalogChannel | ToDigitalChannel | ToRelayOutput | ToAdAlarmMessage | ToInAlarmMessage
-                 | ToDataRecord | ToEthernetSetting);
+    emit pagesCleared();
 }
 
 void MainModel::batchButton()
@@ -369,7 +343,7 @@ void MainModel::batchButton()
     if (!m_session.guard(CommandGuard::mainWindow(Route::Active, true)))
         return;
     emit showSheetPage(7);
-    postPage(msg::BatchNotice, ToBatchSetup, 1, 1); // WM_USER+18
+    emit batchListRequested();
 }
 
 bool MainModel::modemReady()
@@ -411,8 +385,7 @@ void MainModel::init()
     }
     if (!messages().confirm(QStringLiteral("Init"), initQuestion()))
         return;
-    postPage(msg::LoadDefaultFile, ToBatchSetup, 0, modelCode()); // WM_USER+19
-    postPage(msg::RunInit, ToBatchSetup, 0, 0);                   // WM_USER+22
+    emit initConfirmed(modelCode());
     emit showSheetPage(0);
     emit showSheetPage(7);
     m_session.profile().humidityCalibration = false;

@@ -4,7 +4,6 @@
 // reply intake and the two log panes. The main window and kaspen-cli both
 // drive one of these.
 
-#include "session/PageMessages.h"
 #include "session/Session.h"
 #include "session/CommandExchange.h"
 #include "session/ReplyDispatcher.h"
@@ -84,7 +83,23 @@ public:
     const SmsTracker &smsTracker() const { return m_sms; }
 
 signals:
-    void pageMessage(const kaspen::PageMessage &message);
+    // What concerns several pages. The page set (PageSet) connects the page
+    // models to these; the window connects its widget pages.
+    //
+    // The first status record of a logger was accepted.
+    void firstStatusAccepted(const QByteArray &record);
+    // "Clear": every page but Batch Setup and the phone book empties.
+    void pagesCleared();
+    // A book changed on disk; the phone book page reloads it.
+    void phoneBookChanged(kaspen::BookKind book);
+    // The link radios chose another link.
+    void linkChanged(kaspen::Link link);
+    // The "Batch" button: list the batch command table, every row checked,
+    // the GSM band row too.
+    void batchListRequested();
+    // Init was confirmed: load the model's default file and run it.
+    void initConfirmed(int modelCode);
+
     void showSheetPage(int index);
     void settingsSheetEnabled(bool enabled);
     void serialStateChanged(bool open);
@@ -107,7 +122,6 @@ private:
     bool sendModem(const char *modemCommand, bool log);
     // The checks before a modem command.
     bool modemReady();
-    void postPage(int message, unsigned targets, int wParam = 0, long long lParam = 0, const QByteArray &text = {});
     void onLineLost(const QString &reason);
     // Connected to the demo logger: offer to add it to the phone book.
     void offerDemoLogger();

@@ -1,6 +1,7 @@
 // kaspen-cli query and download against the simulated logger on a
 // pseudo-terminal at 9600 baud.
 
+#include "base/DurableFile.h"
 #include "support/SimPeer.h"
 
 #include <QDateTime>
@@ -91,7 +92,9 @@ TEST_F(DataRecordCli, DownloadRunsToTheEndAndCtrlCKeepsWholeLines)
     const QString part = dir.filePath("part.txt");
     QProcess p;
     p.start(QStringLiteral(KASPEN_BIN_DIR "/kaspen-cli"), device({"download", "--from", from, "--to", day, "--out", part}));
-    ASSERT_TRUE(waitUntil([&] { return fileLines(part).size() >= 3; }, 60000));
+    // The lines go to a temporary file beside part.txt until the end.
+    ASSERT_TRUE(waitUntil([&] { return fileLines(kaspen::temporaryFilesOf(part).value(0)).size() >= 3; }, 60000));
+    EXPECT_FALSE(QFile::exists(part));
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 130);

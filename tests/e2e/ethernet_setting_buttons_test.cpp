@@ -86,7 +86,6 @@ TEST(EthernetSettingButtons, EveryCheckAndSetAgainstTheDemoModule)
     w.show();
     w.model().ethernetModules().client().setScanAddresses({}); // only the demo module
     pressEveryButton(w, sink);
-    PhoneBook::resetSharedState();
 }
 
 TEST(EthernetSettingButtons, EveryCheckAndSetAgainstAKaspenSimModule)
@@ -106,5 +105,4 @@ TEST(EthernetSettingButtons, EveryCheckAndSetAgainstAKaspenSimModule)
     w.model().ethernetModules().client().setScanAddresses({QHostAddress("127.0.65.2")});
     w.model().ethernetModules().setDemoModule(false);
     pressEveryButton(w, sink);
-    PhoneBook::resetSharedState();
 }

@@ -2,6 +2,7 @@
 // scripted peer answers each command as the table says. Each case must end
 // with a clear result, quickly, and never print the peer's control bytes.
 
+#include "support/ScriptedPeer.h"
 #include "support/SimPeer.h"
 
 #include <QElapsedTimer>
@@ -69,7 +70,8 @@ TEST(HostilePeer, EveryCaseEndsClearlyAndQuickly)
         PtyPair pty;
         ASSERT_TRUE(pty.ok());
         ScriptedPeer peer(pty.b(), [&c](const QByteArray &command) {
-            return command.contains("#STATUS#") ? c.status : c.other;
+            const QByteArray &answer = command.contains("#STATUS#") ? c.status : c.other;
+            return answer.isEmpty() ? QList<ScriptedPeer::Answer>{} : QList<ScriptedPeer::Answer>{{answer}};
         });
         ASSERT_TRUE(peer.ok());
         QElapsedTimer took;
@@ -89,7 +91,7 @@ TEST(HostilePeer, EveryCaseEndsClearlyAndQuickly)
                 << line.constData();
         }
         if (!c.notSentContaining.isEmpty()) {
-            for (const QByteArray &sent : peer.received)
+            for (const QByteArray &sent : peer.received())
                 EXPECT_FALSE(sent.contains(c.notSentContaining)) << sent.constData();
         }
     }

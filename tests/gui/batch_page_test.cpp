@@ -21,7 +21,7 @@ using kaspen::test::BatchFixture;
 namespace {
 
 struct PageFixture : BatchFixture {
-    PageFixture() : page(session)
+    PageFixture() : pageModel(session), page(pageModel)
     {
         page.model().setResultDelayMs(0);
         page.resize(900, 500);
@@ -30,8 +30,9 @@ struct PageFixture : BatchFixture {
     void listOnPage(const std::vector<std::pair<int, QByteArray>> &entries, bool band = false)
     {
         session.batchTable().replaceAll(entries);
-        page.handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, band ? 1 : 0});
+        page.model().listTable(band);
     }
+    BatchSetupModel pageModel;
     BatchSetupPage page;
 };
 
@@ -114,12 +115,12 @@ TEST(BatchSetupPage, ButtonsFollowTheLinkAndTheRun)
 {
     PageFixture f;
     f.listOnPage(rows(2));
-    f.page.handleMessage({msg::BatchNotice, ToBatchSetup, 0, {}, 0}); // GSM modem
+    f.page.model().linkChanged(LinkGsmModem);
     EXPECT_EQ(f.page.listView()->model()->rowCount(), 0);
     for (QPushButton *b : {f.page.batchSetupButton(), f.page.fileButton(), f.page.selectAllButton(), f.page.deselectAllButton()})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     EXPECT_TRUE(f.page.bufferClearButton()->isEnabled());
-    f.page.handleMessage({msg::BatchNotice, ToBatchSetup, 0, {}, 1}); // RS232
+    f.page.model().linkChanged(LinkRs232);
     EXPECT_TRUE(f.page.batchSetupButton()->isEnabled());
 
     f.timing = [] { return kaspen::test::ResultTiming::Never; };

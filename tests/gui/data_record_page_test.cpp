@@ -52,7 +52,8 @@ QByteArray dayReply(int records)
 TEST(DataRecordPage, QueryFillsListAndChartScreenshot)
 {
     PageFixture f(ModelOrvelA);
-    DataRecordPage page(f.session);
+    DataRecordModel pageModel(f.session);
+    DataRecordPage page(pageModel);
     page.resize(1000, 520);
     for (QWidget *w : {static_cast<QWidget *>(page.queryDate()), static_cast<QWidget *>(page.hourList()),
                        static_cast<QWidget *>(page.minuteList()), static_cast<QWidget *>(page.countList()),
@@ -69,7 +70,7 @@ TEST(DataRecordPage, QueryFillsListAndChartScreenshot)
     page.countList()->setCurrentIndex(page.countList()->findText("24"));
     page.queryButton()->click();
     EXPECT_EQ(f.lastWritten(), "111111#REDEEM260305000024#");
-    page.handleMessage({msg::DataRecords, ToDataRecord, 0, dayReply(24), 0});
+    f.session.replyRoutes().deliver(codes::DataRecord, dayReply(24));
     ASSERT_EQ(page.list()->rowCount(), 24);
     EXPECT_EQ(page.list()->columnCount(), 5 + 5 + 5 + 2);
     EXPECT_EQ(page.list()->horizontalHeaderItem(6)->text(), QStringLiteral("Temperature_3"));
@@ -105,7 +106,8 @@ TEST(DataRecordPage, QueryFillsListAndChartScreenshot)
 TEST(DataRecordPage, DownloadWindowShowsProgressAndCancelKeepsTheFile)
 {
     PageFixture f(ModelOrvelA);
-    DataRecordPage page(f.session);
+    DataRecordModel pageModel(f.session);
+    DataRecordPage page(pageModel);
     QTemporaryDir dir;
     const QString path = dir.filePath("d.txt");
     QString proposed;
@@ -124,8 +126,8 @@ TEST(DataRecordPage, DownloadWindowShowsProgressAndCancelKeepsTheFile)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("File Download Status"));
     const QByteArray tm = today.addDays(-1).toString("yyMMdd").toLatin1();
-    page.handleMessage({msg::DataRecords, ToDataRecord, 1, "#STD:000001;D:1;T:1;TM:" + tm + "000000;A00:1;#", 0});
-    page.handleMessage({msg::DataRecords, ToDataRecord, 1, "#STD:000001;D:1;T:1;TM:" + tm + "000500;A00:2;#", 0});
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000001;D:1;T:1;TM:" + tm + "000000;A00:1;#");
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000001;D:1;T:1;TM:" + tm + "000500;A00:2;#");
     EXPECT_EQ(w->text()->text(), QStringLiteral("2\\288"));
     EXPECT_EQ(w->bar()->maximum(), 288);
     EXPECT_EQ(w->bar()->value(), 2);
@@ -149,13 +151,10 @@ TEST(DataRecordPage, IsSheetPageSixAndGetsTheRepliesOfItsQuery)
 {
     QTemporaryDir dir;
     test::emptyPhoneBook(dir.path());
-    {
-        PhoneBook book;
-        book.AddGsmEntry("000001", "0123456789", "111111", "222222");
-        book.SelectGsmEntry("000001");
-    }
+    PhoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
     test::RecordingSink sink;
     MainWindow w(ModelOrvelA);
+    w.session().phoneBook().SelectGsmEntry("000001");
     ASSERT_EQ(w.settingsSheet()->widget(6), w.dataRecordPage());
     EXPECT_EQ(w.settingsSheet()->tabText(6), QStringLiteral("  Data Record  "));
     auto line = std::make_unique<test::FakeLine>();

@@ -84,7 +84,6 @@ TEST(EthernetWindow, AutoScanChooseConnectAndSaveExit)
     EXPECT_TRUE(exited);
     ASSERT_TRUE(waitUntil([&] { return sims[0].endpoint->dataReceived.size() > before; }, 3000));
     EXPECT_EQ(sims[0].endpoint->dataReceived.last(), QByteArray("222222#SE:1#"));
-    PhoneBook::resetSharedState();
 }
 
 TEST(EthernetWindow, TheDemoModuleIsFoundAndServesTheDemoLogger)
@@ -113,5 +112,4 @@ TEST(EthernetWindow, TheDemoModuleIsFoundAndServesTheDemoLogger)
     spin(300); // the answer to "#SE:0#", which no exchange awaits
     EXPECT_EQ(w.model().runToEnd([&] { w.model().readBlock(1); }), ResultSuccess);
     EXPECT_EQ(w.button("ethernetConnect")->text(), QStringLiteral("Disconnect"));
-    PhoneBook::resetSharedState();
 }

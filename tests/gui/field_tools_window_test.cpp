@@ -31,7 +31,6 @@ struct FieldToolsWindow : ::testing::Test {
     void TearDown() override
     {
         SetupLog::setPath(QString());
-        PhoneBook::resetSharedState();
     }
     QStringList items(const QComboBox *c)
     {
@@ -67,10 +66,9 @@ TEST_F(FieldToolsWindow, PortListSaysWhatEachPortIsAndKeepsATypedPath)
 
 TEST_F(FieldToolsWindow, SaveLogWritesEveryEntryAndSmsStatesShow)
 {
-    PhoneBook book;
-    book.AddGsmEntry("000001", "0123456789", "111111", "222222");
-    book.SelectGsmEntry("000001");
+    PhoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
     MainWindow w(ModelOrvelA);
+    w.session().phoneBook().SelectGsmEntry("000001");
     w.model().exchange().setTimerDriven(false);
     w.model().selectLink(LinkGsmModem);
     auto owned = std::make_unique<test::FakeLine>();

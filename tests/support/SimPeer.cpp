@@ -4,9 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSerialPort>
 #include <QTimer>
-#include <utility>
 
 namespace kaspen::test {
 
@@ -122,39 +120,6 @@ CliRun runCli(const QStringList &args, int timeoutMs, const QProcessEnvironment 
     r.err = p.readAllStandardError();
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
-}
-
-struct ScriptedPeer::Line {
-    QSerialPort port;
-    QTimer quiet;
-    QByteArray pending;
-};
-
-ScriptedPeer::ScriptedPeer(const QString &path, Answer answer) : m_line(std::make_unique<Line>())
-{
-    Line &l = *m_line;
-    l.port.setPortName(path);
-    l.port.open(QIODevice::ReadWrite);
-    l.quiet.setSingleShot(true);
-    l.quiet.setInterval(60);
-    QObject::connect(&l.port, &QSerialPort::readyRead, this, [&l] {
-        l.pending += l.port.readAll();
-        l.quiet.start();
-    });
-    QObject::connect(&l.quiet, &QTimer::timeout, this, [this, &l, answer = std::move(answer)] {
-        const QByteArray command = std::exchange(l.pending, {});
-        received.append(command);
-        const QByteArray reply = answer(command);
-        if (!reply.isEmpty())
-            l.port.write(reply);
-    });
-}
-
-ScriptedPeer::~ScriptedPeer() = default;
-
-bool ScriptedPeer::ok() const
-{
-    return m_line->port.isOpen();
 }
 
 } // namespace kaspen::test

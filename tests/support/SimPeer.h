@@ -62,24 +62,6 @@ private:
 
 QString simExecutable();
 
-// A logger (or a GSM modem) that answers as a script says, on one end of a
-// pseudo-terminal: each command is what arrived before a quiet gap of
-// 60 ms; `answer` gets it and returns the bytes written back in one write
-// (nothing for an empty text). For the hostile peers of the tests, which
-// the simulator would never be.
-class ScriptedPeer : public QObject {
-public:
-    using Answer = std::function<QByteArray(const QByteArray &command)>;
-    ScriptedPeer(const QString &path, Answer answer);
-    ~ScriptedPeer() override;
-    bool ok() const;
-    QList<QByteArray> received; // every command, in order
-
-private:
-    struct Line;
-    std::unique_ptr<Line> m_line;
-};
-
 // One run of build/bin/kaspen-cli: its exit code (-1 when it did not start,
 // crashed or was killed after timeoutMs) and what it printed. The event loop
 // runs meanwhile. env, when given, replaces the environment.

@@ -334,9 +334,9 @@ TEST(AlarmMessageModel, ReadBack)
             m.setCell(row, column, c.tickedBefore, "before");
         int changes = 0;
         QObject::connect(&m, &AlarmMessageModel::cellChanged, [&] { ++changes; });
-        // As the main window delivers it: the exchange ran under 19100 + NN.
+        // As the reply intake hands it on: the exchange ran under 19100 + NN.
         f.session.serialRecord().commandCode = 19100 + c.slot;
-        m.handleMessage({msg::AlarmText, ToAdAlarmMessage | ToInAlarmMessage, 0, c.reply});
+        f.session.replyRoutes().deliver(19100 + c.slot, c.reply);
         EXPECT_EQ(changes, c.taken ? 1 : 0);
         EXPECT_EQ(f.sink.texts(), c.cutMessage ? QStringList{"Message Content can't over 60 Number!"} : QStringList{});
         if (known) {
@@ -354,7 +354,7 @@ TEST(AlarmMessageModel, ClearEmptiesEveryEditAndKeepsTheBoxes)
     for (int r = 0; r < in.rowCount(); ++r)
         for (int c = 0; c < 2; ++c)
             in.setCell(r, c, (r + c) % 2 == 0, "text");
-    in.handleMessage({msg::ClearFields, ToInAlarmMessage, 0, {}});
+    in.clear();
     for (int r = 0; r < in.rowCount(); ++r) {
         for (int c = 0; c < 2; ++c) {
             EXPECT_EQ(in.text(r, c), "") << r; // hidden rows IN05 ... IN10 included

@@ -98,13 +98,13 @@ TEST(BatchSetupModelList, BandEntryHiddenUntilTheBatchButtonWasUsed)
     BatchFixture f;
     const std::vector<std::pair<int, QByteArray>> entries = {{11005, "222222#SA:1#"}, {11008, "222222#PL:3#"}};
     f.session.batchTable().replaceAll(entries);
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 0}); // start notice
+    f.model().listTable(false); // start notice
     EXPECT_EQ(f.model().list().rowCount(), 1);
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 1}); // Batch button
+    f.model().listTable(true); // Batch button
     EXPECT_TRUE(f.model().bandFlag());
     ASSERT_EQ(f.model().list().rowCount(), 2);
     EXPECT_EQ(f.model().list().row(1).object, "GSM Band Selection");
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 0}); // the flag is never cleared
+    f.model().listTable(false); // the flag is never cleared
     EXPECT_EQ(f.model().list().rowCount(), 2);
 }
 
@@ -113,11 +113,11 @@ TEST(BatchSetupModelList, GsmModemLinkEmptiesAndDisablesThePage)
     BatchFixture f;
     f.list({{11005, "222222#SA:1#"}});
     ASSERT_EQ(f.model().list().rowCount(), 1);
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 0, {}, 0});
+    f.model().linkChanged(LinkGsmModem);
     EXPECT_EQ(f.model().list().rowCount(), 0);
     EXPECT_FALSE(f.model().batchButtonsEnabled());
     EXPECT_TRUE(f.model().bufferClearEnabled());
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 0, {}, 1});
+    f.model().linkChanged(LinkRs232);
     EXPECT_TRUE(f.model().batchButtonsEnabled());
 }
 

@@ -183,10 +183,10 @@ TEST(BatchRun, ButtonsAreLockedWhileRunning)
     EXPECT_FALSE(f.model().deleteRows({0}));
     EXPECT_EQ(f.statuses(), QStringList({"Command Sending", "Ready"}));
     // The logger never answers: the run waits for the exchange's time-out.
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, "Command Time Out", 0});
+    f.model().commandFinished(ResultNoReply, QStringLiteral("Command Time Out"));
     f.session.serialRecord().inProgress = false;
     ASSERT_TRUE(waitFor([&] { return f.line->written.size() == 2; }));
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, "Command Success", 0});
+    f.model().commandFinished(ResultSuccess, QStringLiteral("Command Success"));
     f.session.serialRecord().inProgress = false;
     ASSERT_TRUE(waitFor([&] { return f.model().batchButtonsEnabled() && !f.model().running(); }));
     EXPECT_EQ(f.statuses(), QStringList({"Command Time Out", Success}));
@@ -203,7 +203,7 @@ TEST(BatchRun, LineLostDuringARunEndsItCleanly)
     ASSERT_TRUE(waitFor([&] { return !f.model().running(); }));
     EXPECT_EQ(f.statuses(), QStringList({"Connection Error", "", ""}));
     // A late result of the exchange finds no row waiting.
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, "Command Time Out", 0});
+    f.model().commandFinished(ResultNoReply, QStringLiteral("Command Time Out"));
     EXPECT_EQ(f.statuses(), QStringList({"Connection Error", "", ""}));
     ASSERT_TRUE(waitFor([&] { return f.model().batchButtonsEnabled(); }));
 }
@@ -313,7 +313,7 @@ TEST(BatchRun, EthernetClaimsUnderTheBatchCodeAndSendsOnTheEthernetLink)
         f.session.ethernetRecord().inProgress = true;
         QTimer::singleShot(1, &f.model(), [&] {
             f.session.ethernetRecord().inProgress = false;
-            f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, "Command Success", 0});
+            f.model().commandFinished(ResultSuccess, QStringLiteral("Command Success"));
         });
     });
     f.list({{11002, "222222#ST:000009#"}, {19030, "222222#AGR:01 02###"}, {20050, "222222#PS:333333,444444#"}});
@@ -350,7 +350,7 @@ TEST(BatchRun, InitRunNeedsAFreshDefaultFile)
 {
     BatchFixture f;
     f.list({{11005, "222222#SA:1#"}});
-    f.model().handleMessage({msg::RunInit, ToBatchSetup, 0, {}, 0});
+    f.model().startInitRun();
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.model().running());
     EXPECT_TRUE(f.line->written.isEmpty());

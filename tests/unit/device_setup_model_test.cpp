@@ -374,7 +374,7 @@ TEST(DeviceSetupModel, ReadingBackFillsEveryControlAndRecordsTheSettingCommands)
     DeviceSetupModel m(f.session);
     int changed = 0;
     QObject::connect(&m, &DeviceSetupModel::changed, [&] { ++changed; });
-    m.handleMessage({msg::Block1, ToDeviceSetup, 0, FullRecord, 0});
+    f.session.replyRoutes().deliver(codes::ReadBlock1, FullRecord);
     EXPECT_GE(changed, 1);
     EXPECT_EQ(m.stationId(), "000007");
     EXPECT_EQ(m.dateTime(), "2403051407");
@@ -532,15 +532,15 @@ TEST(DeviceSetupModel, InfoBoxAndClear)
 {
     PageFixture f(ModelOrvelB);
     DeviceSetupModel m(f.session);
-    m.handleMessage({msg::VersionReply, ToDeviceSetup, 0, "V7.1 2024", 0});
+    f.session.replyRoutes().deliver(codes::Version, "V7.1 2024");
     EXPECT_EQ(m.info(), "V7.1 2024");
-    m.handleMessage({msg::VersionReply, ToDeviceSetup, 0, "initialize succesed!", 0});
+    f.session.replyRoutes().deliver(codes::Version, "initialize succesed!");
     EXPECT_EQ(m.info(), "Initialization Completed!");
-    m.handleMessage({msg::VersionReply, ToDeviceSetup, 0, "initialize succesed! ", 0});
+    f.session.replyRoutes().deliver(codes::Version, "initialize succesed! ");
     EXPECT_EQ(m.info(), "initialize succesed! ");
 
     m.readBlock1(FullRecord);
-    m.handleMessage({msg::ClearFields, ToDeviceSetup, 0, {}, 0});
+    m.clear();
     EXPECT_EQ(m.stationId(), "");
     EXPECT_EQ(m.enquiryPassword(), "");
     EXPECT_EQ(m.setupPassword(), "");

@@ -38,12 +38,10 @@ void setConnected(Session &s, bool on)
 struct ModuleWorld {
     explicit ModuleWorld(const QByteArray &base, int count) : sims(base, count), session(ModelOrvelB), modules(session)
     {
-        emptyPhoneBook(dir.path());
         session.setLink(LinkEthernet);
         modules.client().setScanAddresses(sims.scanList());
         modules.client().setAnswerTimeout(150, 2);
     }
-    ~ModuleWorld() { PhoneBook::resetSharedState(); }
 
     int scan()
     {
@@ -73,7 +71,7 @@ struct ModuleWorld {
         return out;
     }
 
-    QTemporaryDir dir;
+    ScratchBooks dir; // before the session: its phone book lives there
     RecordingSink sink;
     SimModules sims;
     Session session;

@@ -326,7 +326,6 @@ TEST(SmsTracker, MainModelFollowsEachCommandOverTheModem)
     EXPECT_EQ(j[0].link, QStringLiteral("GSM Modem"));
     EXPECT_EQ(j[5].direction, LogJournal::Received);
     EXPECT_EQ(j[5].bytes, "V2.13");
-    PhoneBook::resetSharedState();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "gui/pages/AlarmMessagePage.h"
+#include "gui/common/QueuedMessages.h"
 
 #include "gui/common/ReadButtonWidget.h"
 #include "gui/common/SetButtonWidget.h"
@@ -40,10 +41,10 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 } // namespace
 
-AlarmMessagePage::AlarmMessagePage(Session &session, AlarmPage page, QWidget *parent)
-    : QWidget(parent), m_model(new AlarmMessageModel(session, page, this)), m_page(page)
+AlarmMessagePage::AlarmMessagePage(AlarmMessageModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_page(model.page())
 {
-    setObjectName(page == AlarmPage::Ad ? QStringLiteral("adAlarmMessagePage") : QStringLiteral("inAlarmMessagePage"));
+    setObjectName(m_page == AlarmPage::Ad ? QStringLiteral("adAlarmMessagePage") : QStringLiteral("inAlarmMessagePage"));
     build();
     connect(m_model, &AlarmMessageModel::cellChanged, this, &AlarmMessagePage::refreshCell);
     for (int row = 0; row < m_model->rowCount(); ++row)
@@ -52,12 +53,6 @@ AlarmMessagePage::AlarmMessagePage(Session &session, AlarmPage page, QWidget *pa
 }
 
 AlarmMessagePage::~AlarmMessagePage() = default;
-
-void AlarmMessagePage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+50 alarm text read replies, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void AlarmMessagePage::build()
 {
@@ -137,9 +132,10 @@ void AlarmMessagePage::build()
 
             connect(w.set, &QPushButton::clicked, this, [this, row, column] { m_model->sendSet(row, column); });
             connect(w.read, &QPushButton::clicked, this, [this, row, column] { m_model->sendRead(row, column); });
-            connect(w.box, &QCheckBox::toggled, this, [this, row, column](bool on) { m_model->setTicked(row, column, on); });
+            connect(w.box, &QCheckBox::toggled, this,
+                    ui::afterReturn([this, row, column](bool on) { m_model->setTicked(row, column, on); }));
             connect(w.edit, &QLineEdit::textChanged, this,
-                    [this, row, column](const QString &t) { m_model->setText(row, column, bytes(t)); });
+                    ui::afterReturn([this, row, column](const QString &t) { m_model->setText(row, column, bytes(t)); }));
 
             if (!rowShown(m_page, row)) {
                 // "IN05" ... "IN10" are there, but hidden.

@@ -1,4 +1,5 @@
 #include "gui/pages/AnalogChannelPage.h"
+#include "gui/common/QueuedMessages.h"
 #include "gui/common/Pictures.h"
 
 #include "gui/common/SetButtonWidget.h"
@@ -88,8 +89,8 @@ QColor AnalogChannelPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-AnalogChannelPage::AnalogChannelPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new AnalogChannelModel(session, this))
+AnalogChannelPage::AnalogChannelPage(AnalogChannelModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &AnalogChannelModel::rebuilt, this, &AnalogChannelPage::rebuildTable);
@@ -100,13 +101,6 @@ AnalogChannelPage::AnalogChannelPage(Session &session, QWidget *parent)
 
 AnalogChannelPage::~AnalogChannelPage() = default;
 
-void AnalogChannelPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+6 "#STC2:", WM_USER+11 channel list, WM_USER+15 Clear,
-    // WM_USER+22 "#STC4:", WM_USER+25 calibration replies
-    m_model->handleMessage(m);
-}
-
 QLineEdit *AnalogChannelPage::limitEdit(QWidget *parent, LimitField field, int sensor, bool limited)
 {
     auto *e = new QLineEdit(parent);
@@ -116,7 +110,7 @@ QLineEdit *AnalogChannelPage::limitEdit(QWidget *parent, LimitField field, int s
         e->setValidator(new TypingLimit(AnalogChannelModel::LimitMaxChars, e));
     e->installEventFilter(this);
     connect(e, &QLineEdit::textChanged, m_model,
-            [m = m_model, field, sensor](const QString &t) { m->editLimit(field, sensor, bytes(t)); });
+            ui::afterReturn([m = m_model, field, sensor](const QString &t) { m->editLimit(field, sensor, bytes(t)); }));
     m_limits.push_back({e, field, sensor});
     return e;
 }
@@ -129,7 +123,7 @@ QComboBox *AnalogChannelPage::modeList(QWidget *parent, const QString &name, std
     for (const QByteArray &n : AnalogChannelModel::modeNames())
         c->addItem(qs(n));
     c->setCurrentIndex(-1);
-    connect(c, &QComboBox::currentIndexChanged, m_model, [chosen](int index) { chosen(index); });
+    connect(c, &QComboBox::currentIndexChanged, m_model, ui::afterReturn([chosen](int index) { chosen(index); }));
     return c;
 }
 
@@ -182,7 +176,7 @@ void AnalogChannelPage::build()
         delay->setAccessibleName(subject + QStringLiteral(" Alarm Delay Time"));
         delay->setFixedWidth(EditWidth);
         delay->installEventFilter(this);
-        connect(delay, &QLineEdit::textChanged, m, [m, n](const QString &t) { m->editDelay(n, bytes(t)); });
+        connect(delay, &QLineEdit::textChanged, m, ui::afterReturn([m, n](const QString &t) { m->editDelay(n, bytes(t)); }));
         m_delays[size_t(n - 1)] = delay;
         g->addWidget(delay, row, 7);
 
@@ -269,9 +263,9 @@ void AnalogChannelPage::build()
     m_channel->setEditable(true);
     m_channel->setInsertPolicy(QComboBox::NoInsert);
     m_channel->setMinimumWidth(110);
-    connect(m_channel, &QComboBox::activated, m, &AnalogChannelModel::chooseChannel);
+    connect(m_channel, &QComboBox::activated, m, ui::afterReturn([m](int i) { m->chooseChannel(i); }));
     connect(m_channel->lineEdit(), &QLineEdit::textChanged, m,
-            [m](const QString &t) { m->setChannelText(bytes(t)); });
+            ui::afterReturn([m](const QString &t) { m->setChannelText(bytes(t)); }));
     ag->addWidget(m_channel, 1, 1);
     m_analogMode = modeList(an, QStringLiteral("Analog Channel Operation Mode"), [m](int i) { m->setAnalogMode(i); });
     ag->addWidget(m_analogMode, 1, 2);
@@ -308,6 +302,7 @@ bool AnalogChannelPage::eventFilter(QObject *watched, QEvent *event)
         // A message box taking the focus is not the user leaving the field.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const ui::MessagesAfterReturn later;
             for (const LimitBinding &b : m_limits) {
                 if (b.edit == watched) {
                     m_model->leaveLimit(b.field, b.sensor);

@@ -66,8 +66,8 @@ QPushButton *button(const QString &text, QWidget *parent)
 
 } // namespace
 
-BatchSetupPage::BatchSetupPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new BatchSetupModel(session, this))
+BatchSetupPage::BatchSetupPage(BatchSetupModel &model, CompareRun *compareRun, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_compareRun(compareRun)
 {
     setAccessibleName(QStringLiteral("Batch Setup"));
     m_file = button(QStringLiteral("File"), this);
@@ -79,11 +79,10 @@ BatchSetupPage::BatchSetupPage(Session &session, QWidget *parent)
     m_autoStationId->setAccessibleName(QStringLiteral("Auto Station ID"));
     m_compare = button(QStringLiteral("Compare with Logger"), this);
     m_compare->setToolTip(QStringLiteral("Read the logger and show which rows of the list would change a setting"));
-    m_compare->setVisible(false); // until the main model is known
+    m_compare->setVisible(m_compareRun != nullptr);
     m_rerunFailed = button(QStringLiteral("Re-run failed rows"), this);
     m_rerunFailed->setToolTip(QStringLiteral("Run again the rows of the last run that did not succeed"));
-    m_runLabel = new QLabel(this);
-    m_runLabel->setAccessibleName(QStringLiteral("Run progress"));
+    m_runLabel = new ui::StatusText(QStringLiteral("Run progress"), this);
     m_runBar = new QProgressBar(this);
     m_runBar->setAccessibleName(QStringLiteral("Run progress"));
     m_runBar->setTextVisible(true);
@@ -151,6 +150,9 @@ BatchSetupPage::BatchSetupPage(Session &session, QWidget *parent)
     connect(&m_model->list(), &BatchListModel::statusWidthChanged, this, &BatchSetupPage::applyColumnWidths);
     connect(&m_model->list(), &QAbstractItemModel::modelReset, this, &BatchSetupPage::applyColumnWidths);
 
+    if (m_compareRun)
+        connect(m_compareRun, &CompareRun::finished, this, &BatchSetupPage::showComparison);
+
     applyColumnWidths();
     refreshControls();
     showRunProgress(0, 0);
@@ -164,32 +166,28 @@ void BatchSetupPage::showRunProgress(int row, int rows)
     m_cancel->setVisible(on);
     if (!on)
         return;
-    m_runLabel->setText(QStringLiteral("Row %1 of %2").arg(row).arg(rows));
+    m_runLabel->showText(QStringLiteral("Row %1 of %2").arg(row).arg(rows));
     m_runBar->setRange(0, rows);
     m_runBar->setValue(row);
 }
 
 BatchSetupPage::~BatchSetupPage() = default;
 
-void BatchSetupPage::setMainModel(MainModel &model)
+void BatchSetupPage::showComparison()
 {
-    m_compareRun = new CompareRun(model, this);
-    m_compare->setVisible(true);
-    connect(m_compareRun, &CompareRun::finished, this, [this] {
-        refreshControls();
-        const int r = m_compareRun->readResult();
-        if (r < 0)
-            return; // the read was refused; the user has been told why
-        if (r != 0) {
-            showMessage(QStringLiteral("Compare with Logger stopped: the logger did not answer a read."));
-            return;
-        }
-        const int differing = m_model->showComparison(m_compareRun->rows());
-        showMessage(differing ? QStringLiteral("%1 of %2 rows differ from the logger; they are checked, ready to run.")
-                                    .arg(differing)
-                                    .arg(m_compareRun->rows().size())
-                              : QStringLiteral("Every row is the same on the logger."));
-    });
+    refreshControls();
+    const int r = m_compareRun->readResult();
+    if (r < 0)
+        return; // the read was refused; the user has been told why
+    if (r != 0) {
+        showMessage(QStringLiteral("Compare with Logger stopped: the logger did not answer a read."));
+        return;
+    }
+    const int differing = m_model->showComparison(m_compareRun->rows());
+    showMessage(differing ? QStringLiteral("%1 of %2 rows differ from the logger; they are checked, ready to run.")
+                                .arg(differing)
+                                .arg(m_compareRun->rows().size())
+                          : QStringLiteral("Every row is the same on the logger."));
 }
 
 void BatchSetupPage::compareWithLogger()
@@ -205,12 +203,6 @@ void BatchSetupPage::compareWithLogger()
         return;
     }
     m_compareRun->start(rows);
-    refreshControls();
-}
-
-void BatchSetupPage::handleMessage(const PageMessage &m)
-{
-    m_model->handleMessage(m);
     refreshControls();
 }
 

@@ -4,7 +4,7 @@
 // the right-click Delete, "Auto Station ID" and "Batch Setup". A thin window
 // over BatchSetupModel.
 
-#include "session/PageMessages.h"
+#include "gui/common/Accessibility.h"
 #include "pages/batch/BatchSetupModel.h"
 
 #include <QWidget>
@@ -30,17 +30,12 @@ public:
     // Menu commands of the "File" pop-up and the list's pop-up.
     enum MenuCommand { OpenConfigureFile = 11, SaveConfigureFile = 12, DeleteRows = 13 };
 
-    explicit BatchSetupPage(Session &session, QWidget *parent = nullptr);
+    // With a compare run the page offers "Compare with Logger".
+    explicit BatchSetupPage(BatchSetupModel &model, CompareRun *compareRun = nullptr, QWidget *parent = nullptr);
     ~BatchSetupPage() override;
 
     BatchSetupModel &model() { return *m_model; }
 
-    // WM_USER+18, WM_USER+19, WM_USER+22: forwarded to the model, then the
-    // controls follow.
-    void handleMessage(const PageMessage &m);
-
-    // "Compare with Logger" reads the logger through the main model.
-    void setMainModel(MainModel &model);
     // Compare with Logger: reads the logger and shows, row by row, what the
     // file would change; only the differing rows stay checked.
     void compareWithLogger();
@@ -79,6 +74,7 @@ protected:
 private:
     void refreshControls();
     void showRunProgress(int row, int rows);
+    void showComparison();
     void applyColumnWidths();
     void showListMenu(const QPoint &pos);
     QString chooseFile(bool save);
@@ -94,7 +90,7 @@ private:
     QPushButton *m_compare;
     QPushButton *m_rerunFailed;
     CompareRun *m_compareRun = nullptr;
-    QLabel *m_runLabel;
+    ui::StatusText *m_runLabel;
     QProgressBar *m_runBar;
     QPushButton *m_cancel;
     FileChooser m_chooser;

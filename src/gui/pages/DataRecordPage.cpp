@@ -1,6 +1,6 @@
 #include "gui/pages/DataRecordPage.h"
 #include "gui/pages/DataRecordChart.h"
-#include "gui/common/ConnectionList.h"
+#include "gui/common/Accessibility.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "base/Clock.h"
 #include "base/MessageSink.h"
@@ -75,9 +75,10 @@ DownloadStatusWindow::DownloadStatusWindow(QWidget *parent) : QDialog(parent)
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(QStringLiteral("Download progress"));
     m_bar->setMinimumWidth(320);
-    m_text = new QLabel(QStringLiteral("0\\0"), this);
+    // Named by what it counts; the count is its text, read out as it grows.
+    m_text = new ui::StatusText(QStringLiteral("Records received"), this);
+    m_text->showText(QStringLiteral("0\\0"));
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setAccessibleName(QStringLiteral("Records received"));
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
     m_note->hide();
@@ -100,7 +101,7 @@ void DownloadStatusWindow::setProgress(int received, int total)
 {
     m_bar->setRange(0, std::max(total, 1));
     m_bar->setValue(std::min(received, std::max(total, 1)));
-    m_text->setText(QStringLiteral("%1\\%2").arg(received).arg(total));
+    m_text->showText(QStringLiteral("%1\\%2").arg(received).arg(total));
     m_note->hide();
 }
 
@@ -112,7 +113,7 @@ void DownloadStatusWindow::setNote(const QString &text)
 
 void DownloadStatusWindow::closeEvent(QCloseEvent *event)
 {
-    emit closing(); // WM_USER+23
+    emit closing();
     QDialog::closeEvent(event);
 }
 
@@ -124,8 +125,8 @@ void DownloadStatusWindow::reject()
 
 // ---- the page ------------------------------------------------------------
 
-DataRecordPage::DataRecordPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DataRecordModel(session, nullptr, this))
+DataRecordPage::DataRecordPage(DataRecordModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     m_chooser = [this](const QString &proposed) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed,
@@ -138,6 +139,11 @@ DataRecordPage::DataRecordPage(Session &session, QWidget *parent)
     build();
 
     connect(m_model, &DataRecordModel::listReset, this, &DataRecordPage::rebuildList);
+    // Clear empties the query's choices too.
+    connect(m_model, &DataRecordModel::cleared, this, [this] {
+        for (QComboBox *c : {m_hour, m_minute, m_count})
+            c->setCurrentIndex(-1);
+    });
     connect(m_model, &DataRecordModel::columnsChanged, this, &DataRecordPage::rebuildList);
     connect(m_model, &DataRecordModel::rowsAdded, this, &DataRecordPage::addRows);
     connect(m_model, &DataRecordModel::progressOpened, this, &DataRecordPage::openWindow);
@@ -169,8 +175,7 @@ void DataRecordPage::build()
     m_date = datePicker(queryGroup);
     m_hour = numberList(0, 23, queryGroup);
     m_minute = numberList(0, 59, queryGroup);
-    auto *count = new ui::ConnectionList(queryGroup);
-    m_count = count;
+    m_count = new QComboBox(queryGroup);
     m_query = button(QStringLiteral("Query"), queryGroup);
     qg->addWidget(label(QStringLiteral("Date:"), m_date, queryGroup), 0, 0);
     qg->addWidget(m_date, 0, 1);
@@ -187,8 +192,7 @@ void DataRecordPage::build()
     auto *dg = new QGridLayout(downloadGroup);
     m_start = datePicker(downloadGroup);
     m_end = datePicker(downloadGroup);
-    auto *perRequest = new ui::ConnectionList(downloadGroup);
-    m_perRequest = perRequest;
+    m_perRequest = new QComboBox(downloadGroup);
     m_retrieve = button(QStringLiteral("Retrieve"), downloadGroup);
     m_path = new QLineEdit(downloadGroup);
     m_path->setReadOnly(true);
@@ -222,8 +226,7 @@ void DataRecordPage::build()
     m_views->addTab(m_chart, QStringLiteral("Chart"));
     outer->addWidget(m_views, 1);
 
-    refillCount();
-    refillPerRequest();
+    refillChoices();
     m_perRequest->setCurrentIndex(0);
 
     // Drop lists and pickers act on their current value.
@@ -240,8 +243,6 @@ void DataRecordPage::build()
     connect(m_perRequest, &QComboBox::currentTextChanged, this, [this](const QString &t) {
         m_model->setPerRequest(std::max(1, t.toInt()));
     });
-    connect(count, &ui::ConnectionList::aboutToOpen, this, &DataRecordPage::refillCount);
-    connect(perRequest, &ui::ConnectionList::aboutToOpen, this, &DataRecordPage::refillPerRequest);
     connect(m_query, &QPushButton::clicked, m_model, &DataRecordModel::query);
     connect(m_retrieve, &QPushButton::clicked, this, &DataRecordPage::retrieve);
     connect(m_export, &QPushButton::clicked, this, &DataRecordPage::exportCsv);
@@ -249,6 +250,12 @@ void DataRecordPage::build()
     m_model->setStartDate(m_start->date());
     m_model->setEndDate(m_end->date());
     rebuildList();
+}
+
+void DataRecordPage::refillChoices()
+{
+    refillCount();
+    refillPerRequest();
 }
 
 void DataRecordPage::refillCount()
@@ -310,15 +317,6 @@ void DataRecordPage::addRows(int first, int count)
         m_chart->addRows(first, count);
 }
 
-void DataRecordPage::handleMessage(const PageMessage &m)
-{
-    m_model->handleMessage(m);
-    if (m.message == msg::ClearFields) { // WM_USER+15
-        for (QComboBox *c : {m_hour, m_minute, m_count})
-            c->setCurrentIndex(-1);
-    }
-}
-
 void DataRecordPage::retrieve()
 {
     const QString proposed = m_model->prepareDownload();
@@ -352,8 +350,8 @@ void DataRecordPage::openWindow(int total)
     closeWindow(); // a previous one goes first
     m_window = new DownloadStatusWindow(window());
     m_window->setProgress(0, total);
-    connect(m_window, &DownloadStatusWindow::cancelRequested, m_model, &DataRecordModel::cancelDownload); // WM_USER+24
-    connect(m_window, &DownloadStatusWindow::closing, m_model, &DataRecordModel::progressClosed);         // WM_USER+23
+    connect(m_window, &DownloadStatusWindow::cancelRequested, m_model, &DataRecordModel::cancelDownload);
+    connect(m_window, &DownloadStatusWindow::closing, m_model, &DataRecordModel::progressClosed);
     m_window->show();
     m_window->adjustSize();
     const QRect area = window()->isVisible() ? window()->frameGeometry()

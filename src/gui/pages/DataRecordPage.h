@@ -3,7 +3,7 @@
 // DataRecordModel, the result list beside its chart, and the modeless
 // "File Download Status" window of a download.
 
-#include "session/PageMessages.h"
+#include "gui/common/Accessibility.h"
 
 #include <QDialog>
 #include <functional>
@@ -46,7 +46,7 @@ protected:
 
 private:
     QProgressBar *m_bar;
-    QLabel *m_text;
+    ui::StatusText *m_text;
     QLabel *m_note;
     QPushButton *m_cancel;
 };
@@ -54,13 +54,11 @@ private:
 class DataRecordPage : public QWidget {
     Q_OBJECT
 public:
-    DataRecordPage(Session &session, QWidget *parent = nullptr);
+    explicit DataRecordPage(DataRecordModel &model, QWidget *parent = nullptr);
     ~DataRecordPage() override;
 
     DataRecordModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+10, +14, +15.
-    void handleMessage(const PageMessage &m);
 
     // The save dialog of a download; tests replace it (return "" to cancel).
     void setSaveChooser(std::function<QString(const QString &proposed)> chooser) { m_chooser = std::move(chooser); }
@@ -83,6 +81,9 @@ public:
     QLineEdit *filePath() const { return m_path; }
 
     void retrieve();  // "Retrieve"
+    // Fills "Number of Records:" and "Records per request:" with what the
+    // link allows (the GSM modem one record); called when the link changes.
+    void refillChoices();
     void exportCsv(); // "Export CSV..."
 
 private:

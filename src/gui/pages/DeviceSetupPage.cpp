@@ -1,4 +1,5 @@
 #include "gui/pages/DeviceSetupPage.h"
+#include "gui/common/QueuedMessages.h"
 
 #include "session/Session.h"
 #include "pages/device/DeviceSetupModel.h"
@@ -69,8 +70,8 @@ void setIndex(QComboBox *c, int index)
 
 } // namespace
 
-DeviceSetupPage::DeviceSetupPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DeviceSetupModel(session, this))
+DeviceSetupPage::DeviceSetupPage(DeviceSetupModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &DeviceSetupModel::changed, this, &DeviceSetupPage::refresh);
@@ -78,12 +79,6 @@ DeviceSetupPage::DeviceSetupPage(Session &session, QWidget *parent)
 }
 
 DeviceSetupPage::~DeviceSetupPage() = default;
-
-void DeviceSetupPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+5 "#STC1:" block, WM_USER+9 Info, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void DeviceSetupPage::build()
 {
@@ -252,19 +247,22 @@ void DeviceSetupPage::build()
     // Fields act on every change of their text (typing, pasting, an on-screen
     // keyboard or a screen reader's edit action); refresh() blocks the
     // signals of what it sets, so the model's own updates do not come back.
-    connect(m_stationId, &QLineEdit::textChanged, m, [m](const QString &t) { m->setStationId(bytes(t)); });
-    connect(m_enquiry, &QLineEdit::textChanged, m, [m](const QString &t) { m->setEnquiryPassword(bytes(t)); });
-    connect(m_setup, &QLineEdit::textChanged, m, [m](const QString &t) { m->setSetupPassword(bytes(t)); });
-    connect(m_dateTime, &QLineEdit::textChanged, m, [m](const QString &t) { m->setDateTime(bytes(t)); });
-    connect(m_controlCentre, &QLineEdit::textChanged, m, [m](const QString &t) { m->setControlCentre(bytes(t)); });
+    // A rule's message comes after the change has returned.
+    using ui::afterReturn;
+    connect(m_stationId, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setStationId(bytes(t)); }));
+    connect(m_enquiry, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setEnquiryPassword(bytes(t)); }));
+    connect(m_setup, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setSetupPassword(bytes(t)); }));
+    connect(m_dateTime, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setDateTime(bytes(t)); }));
+    connect(m_controlCentre, &QLineEdit::textChanged, m,
+            afterReturn([m](const QString &t) { m->setControlCentre(bytes(t)); }));
     for (int n = 1; n <= DeviceSetupModel::AlarmPhoneCount; ++n) {
         connect(m_alarmPhones[size_t(n - 1)], &QLineEdit::textChanged, m,
-                [m, n](const QString &t) { m->setAlarmPhone(n, bytes(t)); });
+                afterReturn([m, n](const QString &t) { m->setAlarmPhone(n, bytes(t)); }));
         connect(alarmButtons[size_t(n - 1)], &QPushButton::clicked, m, [m, n] { m->sendAlarmPhone(n); });
     }
-    connect(m_stationId, &QLineEdit::editingFinished, m, &DeviceSetupModel::leaveStationId);
-    connect(m_enquiry, &QLineEdit::editingFinished, m, &DeviceSetupModel::leaveEnquiryPassword);
-    connect(m_setup, &QLineEdit::editingFinished, m, &DeviceSetupModel::leaveSetupPassword);
+    connect(m_stationId, &QLineEdit::editingFinished, m, afterReturn([m] { m->leaveStationId(); }));
+    connect(m_enquiry, &QLineEdit::editingFinished, m, afterReturn([m] { m->leaveEnquiryPassword(); }));
+    connect(m_setup, &QLineEdit::editingFinished, m, afterReturn([m] { m->leaveSetupPassword(); }));
     connect(m_logging, &QComboBox::activated, m, &DeviceSetupModel::setLoggingIndex);
     connect(m_ethernetUpload, &QComboBox::activated, m, &DeviceSetupModel::setEthernetUploadIndex);
     connect(m_smsUpload, &QComboBox::activated, m, &DeviceSetupModel::setSmsUploadIndex);

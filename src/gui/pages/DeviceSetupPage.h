@@ -2,7 +2,6 @@
 // The Device Setup page (settings sheet page 0): thin widgets over
 // DeviceSetupModel.
 
-#include "session/PageMessages.h"
 
 #include <QWidget>
 #include <array>
@@ -23,13 +22,11 @@ class Session;
 class DeviceSetupPage : public QWidget {
     Q_OBJECT
 public:
-    DeviceSetupPage(Session &session, QWidget *parent = nullptr);
+    explicit DeviceSetupPage(DeviceSetupModel &model, QWidget *parent = nullptr);
     ~DeviceSetupPage() override;
 
     DeviceSetupModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+5, WM_USER+9, WM_USER+15.
-    void handleMessage(const PageMessage &m);
 
 private:
     void build();

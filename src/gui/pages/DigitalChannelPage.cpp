@@ -1,4 +1,5 @@
 #include "gui/pages/DigitalChannelPage.h"
+#include "gui/common/QueuedMessages.h"
 #include "gui/common/ChoiceCellDelegate.h"
 #include "gui/common/Pictures.h"
 
@@ -37,8 +38,8 @@ QColor DigitalChannelPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-DigitalChannelPage::DigitalChannelPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DigitalChannelModel(session, this))
+DigitalChannelPage::DigitalChannelPage(DigitalChannelModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &DigitalChannelModel::rebuilt, this, &DigitalChannelPage::rebuildTable);
@@ -48,12 +49,6 @@ DigitalChannelPage::DigitalChannelPage(Session &session, QWidget *parent)
 }
 
 DigitalChannelPage::~DigitalChannelPage() = default;
-
-void DigitalChannelPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+6 "#STC2:", WM_USER+11 rows, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void DigitalChannelPage::build()
 {
@@ -122,7 +117,7 @@ void DigitalChannelPage::build()
         edit->setFixedWidth(100);
         edit->installEventFilter(this);
         label->setBuddy(edit);
-        connect(edit, &QLineEdit::textChanged, m, [m, n](const QString &t) { m->editPulseStart(n, bytes(t)); });
+        connect(edit, &QLineEdit::textChanged, m, ui::afterReturn([m, n](const QString &t) { m->editPulseStart(n, bytes(t)); }));
         m_pulses[size_t(n - 1)] = edit;
         pg->addWidget(setPulse, n - 1, 0);
         pg->addWidget(label, n - 1, 1);
@@ -153,6 +148,7 @@ bool DigitalChannelPage::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const ui::MessagesAfterReturn later;
             for (int n = 1; n <= DigitalChannelModel::PulseFields; ++n) {
                 if (m_pulses[size_t(n - 1)] == watched)
                     m_model->leavePulseStart(n);

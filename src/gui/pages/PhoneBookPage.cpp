@@ -1,5 +1,6 @@
 #include "gui/pages/PhoneBookPage.h"
-
+#include "base/DurableFile.h"
+#include "gui/common/QueuedMessages.h"
 #include "base/MessageSink.h"
 #include "pages/phonebook/ConnectedEntry.h"
 
@@ -12,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kaspen {
 
@@ -66,7 +69,7 @@ QByteArray bytes(const QLineEdit *e)
 
 } // namespace
 
-PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
+PhoneBookPage::PhoneBookPage(PhoneBookModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("PhoneBookPage"));
 
@@ -107,7 +110,7 @@ PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
     layout->addWidget(m_gsmList, 1); // both lists take the same place;
     layout->addWidget(m_ethList, 1); // one of them is hidden
 
-    connect(m_phone, &QLineEdit::textChanged, this, [this] { phoneChanged(); });
+    connect(m_phone, &QLineEdit::textChanged, this, ui::afterReturn([this] { phoneChanged(); }));
     connect(m_gsmList, &QTableWidget::itemSelectionChanged, this, [this] { selectionChanged(PhoneBookView::Gsm); });
     connect(m_ethList, &QTableWidget::itemSelectionChanged, this, [this] { selectionChanged(PhoneBookView::Ethernet); });
     connect(m_gsmList->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -120,21 +123,14 @@ PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
     connect(m_ethEdit, &QPushButton::clicked, this, [this] { ethernetEdit(); });
     connect(m_ethDelete, &QPushButton::clicked, this, [this] { ethernetDelete(); });
 
-    switchView(modelCode == 13 ? 1 : 0);
+    connect(&m_model, &PhoneBookModel::viewChanged, this, &PhoneBookPage::switchView);
+    connect(&m_model, &PhoneBookModel::reloadRequested, this, &PhoneBookPage::reloadBook);
+    switchView(m_model.view());
 }
 
-void PhoneBookPage::handleMessage(const PageMessage &m)
+void PhoneBookPage::switchView(PhoneBookView which)
 {
-    if (m.message == msg::ReloadBook) // WM_USER+16
-        reloadBook(m.wParam);
-    else if (m.message == msg::BookView) // WM_USER+38
-        switchView(m.wParam);
-}
-
-// WM_USER+38
-void PhoneBookPage::switchView(int which)
-{
-    m_view = which == 1 ? PhoneBookView::Ethernet : PhoneBookView::Gsm;
+    m_view = which;
     const bool eth = m_view == PhoneBookView::Ethernet;
     m_ethList->setVisible(eth);
     m_ethEdit->setVisible(eth);
@@ -145,10 +141,9 @@ void PhoneBookPage::switchView(int which)
     m_gsmDelete->setVisible(!eth);
 }
 
-// WM_USER+16
-void PhoneBookPage::reloadBook(int which)
+void PhoneBookPage::reloadBook(PhoneBookView which)
 {
-    reloadList(which == 1 ? PhoneBookView::Ethernet : PhoneBookView::Gsm);
+    reloadList(which);
     m_fillEdits = true; // takes effect at the next reload
 }
 
@@ -165,11 +160,13 @@ void PhoneBookPage::showEvent(QShowEvent *event)
 void PhoneBookPage::reloadList(PhoneBookView which, bool mayFillEdits)
 {
     if (which == PhoneBookView::Gsm) {
-        m_book.LoadGsmTable();
-        m_gsmRows = PhoneBookModel::rows(m_book.gsmTable());
+        m_gsmStamp = fileStamp(m_model.book().gsmBookPath());
+        m_model.book().LoadGsmTable();
+        m_gsmRows = PhoneBookModel::rows(m_model.book().gsmTable());
     } else {
-        m_book.LoadEthernetTable();
-        m_ethRows = PhoneBookModel::rows(m_book.ethernetTable());
+        m_ethStamp = fileStamp(m_model.book().ethernetBookPath());
+        m_model.book().LoadEthernetTable();
+        m_ethRows = PhoneBookModel::rows(m_model.book().ethernetTable());
     }
     fillList(which);
     if (mayFillEdits && m_fillEdits) {
@@ -181,6 +178,27 @@ void PhoneBookPage::reloadList(PhoneBookView which, bool mayFillEdits)
         m_setup->setText(QString::fromLocal8Bit(first.value(3)));
         m_fillEdits = false;
     }
+}
+
+bool PhoneBookPage::entryUnchangedOnDisk(PhoneBookView which, const QByteArray &id)
+{
+    const bool gsm = which == PhoneBookView::Gsm;
+    const QString path = m_model.book().bookPath(which);
+    if (fileStamp(path) == (gsm ? m_gsmStamp : m_ethStamp))
+        return true;
+    auto rowOf = [&](const QList<PhoneBookRow> &rows) {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const PhoneBookRow &r) { return r.value(0) == id; });
+        return it == rows.end() ? PhoneBookRow() : *it;
+    };
+    const PhoneBookRow shown = rowOf(gsm ? m_gsmRows : m_ethRows);
+    reloadList(which, false);
+    // An entry the list did not show was typed in, not taken from a row.
+    if (shown.isEmpty() || rowOf(gsm ? m_gsmRows : m_ethRows) == shown)
+        return true;
+    showMessage(QStringLiteral("The entry %1 was changed by another program since the list was shown. The list shows "
+                               "the phone book as it is now: check the entry and press Edit again.")
+                    .arg(QString::fromLocal8Bit(id)));
+    return false;
 }
 
 void PhoneBookPage::fillList(PhoneBookView which)
@@ -209,6 +227,7 @@ void PhoneBookPage::applyColumnWidths(PhoneBookView which)
 bool PhoneBookPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
+        const ui::MessagesAfterReturn later;
         if (auto *e = qobject_cast<QLineEdit *>(watched))
             fieldLeft(e);
     } else if (event->type() == QEvent::Resize) {
@@ -222,7 +241,7 @@ bool PhoneBookPage::eventFilter(QObject *watched, QEvent *event)
 
 void PhoneBookPage::fieldLeft(QLineEdit *edit)
 {
-    if (m_checking)
+    if (m_checking || ui::MessagesAfterReturn::showing())
         return; // a box of the previous check took the focus
     m_checking = true;
     const QByteArray text = bytes(edit);
@@ -297,24 +316,15 @@ bool PhoneBookPage::fieldsComplete(PhoneBookView which, QByteArray fields[4])
 
 void PhoneBookPage::selectEdited(PhoneBookView which, const QByteArray &id)
 {
-    if (m_session) {
-        selectAfterEdit(*m_session, which, id);
-        return;
-    }
-    if (which == PhoneBookView::Gsm)
-        m_book.SelectGsmEntry(id);
-    else
-        m_book.SelectEthernetEntry(id);
+    selectAfterEdit(m_model.session(), which, id);
 }
 
 bool PhoneBookPage::mayDelete(PhoneBookView which, const QByteArray &id)
 {
-    if (m_session) {
-        const QString refusal = deleteRefusal(*m_session, which, id);
-        if (!refusal.isEmpty()) {
-            showMessage(refusal);
-            return false;
-        }
+    const QString refusal = deleteRefusal(m_model.session(), which, id);
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
+        return false;
     }
     return messages().confirm(QStringLiteral("Phone Book"), deleteQuestion(id));
 }
@@ -324,16 +334,16 @@ void PhoneBookPage::gsmAdd()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Gsm, f))
         return;
-    m_book.AddGsmEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().AddGsmEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Gsm);
 }
 
 void PhoneBookPage::gsmEdit()
 {
     QByteArray f[4];
-    if (!fieldsComplete(PhoneBookView::Gsm, f))
+    if (!fieldsComplete(PhoneBookView::Gsm, f) || !entryUnchangedOnDisk(PhoneBookView::Gsm, f[0]))
         return;
-    m_book.EditGsmEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().EditGsmEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Gsm);
     selectEdited(PhoneBookView::Gsm, f[0]);
 }
@@ -343,16 +353,16 @@ void PhoneBookPage::gsmDelete()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Gsm, f) || !mayDelete(PhoneBookView::Gsm, f[0]))
         return;
-    m_book.DeleteGsmEntry(f[0]);
+    m_model.book().DeleteGsmEntry(f[0]);
     reloadList(PhoneBookView::Gsm);
 }
 
 void PhoneBookPage::ethernetEdit()
 {
     QByteArray f[4];
-    if (!fieldsComplete(PhoneBookView::Ethernet, f))
+    if (!fieldsComplete(PhoneBookView::Ethernet, f) || !entryUnchangedOnDisk(PhoneBookView::Ethernet, f[0]))
         return;
-    m_book.EditEthernetEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().EditEthernetEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Ethernet);
     selectEdited(PhoneBookView::Ethernet, f[0]);
 }
@@ -362,7 +372,7 @@ void PhoneBookPage::ethernetDelete()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Ethernet, f) || !mayDelete(PhoneBookView::Ethernet, f[0]))
         return;
-    m_book.DeleteEthernetEntry(f[0]);
+    m_model.book().DeleteEthernetEntry(f[0]);
     reloadList(PhoneBookView::Ethernet);
 }
 

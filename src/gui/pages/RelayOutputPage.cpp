@@ -1,4 +1,5 @@
 #include "gui/pages/RelayOutputPage.h"
+#include "gui/common/QueuedMessages.h"
 #include "gui/common/ChoiceCellDelegate.h"
 #include "gui/common/Pictures.h"
 
@@ -93,8 +94,8 @@ QColor RelayOutputPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-RelayOutputPage::RelayOutputPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new RelayOutputModel(session, this))
+RelayOutputPage::RelayOutputPage(RelayOutputModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &RelayOutputModel::rebuilt, this, &RelayOutputPage::rebuildTables);
@@ -104,13 +105,6 @@ RelayOutputPage::RelayOutputPage(Session &session, QWidget *parent)
 }
 
 RelayOutputPage::~RelayOutputPage() = default;
-
-void RelayOutputPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+5 time lapses, WM_USER+7 associations, WM_USER+10 switching
-    // states, WM_USER+11 rebuild, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void RelayOutputPage::build()
 {
@@ -212,20 +206,22 @@ void RelayOutputPage::build()
     columns->addWidget(details, 2);
 
     // ---- wiring
-    connect(m_relay, &QComboBox::activated, m, &RelayOutputModel::chooseRelay);
+    using ui::afterReturn; // a rule's message comes after the change has returned
+    connect(m_relay, &QComboBox::activated, m, afterReturn([m](int i) { m->chooseRelay(i); }));
     // Fields act on every change of their text; refresh() blocks the signals
     // of what it sets. A text that comes from choosing an entry is the
     // choice's, which activated() handles.
-    connect(m_relay->lineEdit(), &QLineEdit::textChanged, m, [this, m](const QString &t) {
+    connect(m_relay->lineEdit(), &QLineEdit::textChanged, m, afterReturn([this, m](const QString &t) {
         const int i = m_relay->currentIndex();
         if (i >= 0 && m_relay->itemText(i) == t)
             return;
         m->setRelayChannelText(bytes(t));
-    });
-    connect(m_onOff, &QComboBox::activated, m, &RelayOutputModel::setOnOffIndex);
-    connect(m_onOff->lineEdit(), &QLineEdit::textChanged, m, [m](const QString &t) { m->setOnOffText(bytes(t)); });
-    connect(m_timeLapse, &QLineEdit::textChanged, m, [m](const QString &t) { m->setTimeLapse(bytes(t)); });
-    connect(m_timeLapse, &QLineEdit::editingFinished, m, &RelayOutputModel::leaveTimeLapse);
+    }));
+    connect(m_onOff, &QComboBox::activated, m, afterReturn([m](int i) { m->setOnOffIndex(i); }));
+    connect(m_onOff->lineEdit(), &QLineEdit::textChanged, m,
+            afterReturn([m](const QString &t) { m->setOnOffText(bytes(t)); }));
+    connect(m_timeLapse, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setTimeLapse(bytes(t)); }));
+    connect(m_timeLapse, &QLineEdit::editingFinished, m, afterReturn([m] { m->leaveTimeLapse(); }));
     connect(m_alarms, &QTableWidget::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == RelayControlColumn)
             m_alarms->edit(index);

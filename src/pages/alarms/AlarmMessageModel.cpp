@@ -18,6 +18,21 @@ ChannelPage channelPageOf(AlarmPage page)
 AlarmMessageModel::AlarmMessageModel(Session &session, AlarmPage page, QObject *parent)
     : QObject(parent), m_session(session), m_page(page), m_cells(rowCount() * Columns)
 {
+    // The reads of this page's own slots.
+    for (int s = 0; s < SlotCount; ++s)
+        if (onPage(m_page, s))
+            m_session.replyRoutes().add(readCode(s), this);
+}
+
+AlarmMessageModel::~AlarmMessageModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void AlarmMessageModel::takeReply(int code, const QByteArray &text)
+{
+    readBack(slotOfReadCode(code), text); // WM_USER+50
+    emit valuesReplaced();
 }
 
 AlarmMessageModel::Cell *AlarmMessageModel::cell(int row, int column)
@@ -154,20 +169,6 @@ bool AlarmMessageModel::recordCell(int row, int column)
 
 // ---- replies ----------------------------------------------------------------
 
-void AlarmMessageModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::AlarmText: // WM_USER+50: the reply to the slot read that is running
-        readBack(slotOfReadCode(m_session.activeRecord().commandCode), m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
-
 bool AlarmMessageModel::readBack(int s, const QByteArray &reply)
 {
     AlarmPage page;
@@ -192,6 +193,7 @@ bool AlarmMessageModel::readBack(int s, const QByteArray &reply)
     return true;
 }
 
+// WM_USER+15: "Clear"
 void AlarmMessageModel::clear()
 {
     for (int row = 0; row < rowCount(); ++row) {
@@ -203,6 +205,7 @@ void AlarmMessageModel::clear()
             }
         }
     }
+    emit valuesReplaced();
 }
 
 } // namespace kaspen

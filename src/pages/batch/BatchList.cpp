@@ -204,7 +204,15 @@ void BatchListModel::setStatus(int r, const QString &status)
     if (r < 0 || r >= int(m_rows.size()))
         return;
     m_rows[size_t(r)].status = status;
+    m_rows[size_t(r)].result = BatchRow::NoResult;
     emit dataChanged(index(r, ColStatus), index(r, ColStatus));
+}
+
+void BatchListModel::setResult(int r, int result, const QString &status)
+{
+    setStatus(r, status);
+    if (r >= 0 && r < int(m_rows.size()))
+        m_rows[size_t(r)].result = result;
 }
 
 void BatchListModel::setTextAndParameters(int r, const QByteArray &text, const QByteArray &parameters)

@@ -23,6 +23,10 @@ struct BatchRow {
     QByteArray object;     // column 4
     QByteArray parameters; // column 5
     bool checked = false;
+    // The result of the row's last command (a ResultCode) as its status
+    // shows it; NoResult while it has none.
+    static constexpr int NoResult = -1;
+    int result = NoResult;
 };
 
 // Texts of a row's status.
@@ -90,7 +94,10 @@ public:
 
     const BatchRow &row(int r) const { return m_rows[size_t(r)]; }
     int rowOfId(int id) const; // -1 when the row is gone
+    // A status that is no result (Ready, Sending, a comparison, none).
     void setStatus(int r, const QString &status);
+    // The result of the row's command and the status that shows it.
+    void setResult(int r, int result, const QString &status);
     // Changes the text to send and the Parameters cell (Auto Station ID).
     void setTextAndParameters(int r, const QByteArray &text, const QByteArray &parameters);
 

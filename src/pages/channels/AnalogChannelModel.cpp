@@ -6,6 +6,7 @@
 #include "protocol/CommandText.h"
 #include "protocol/ReplyNumbers.h"
 #include "session/Session.h"
+#include "protocol/CommandCodes.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -84,6 +85,33 @@ AnalogChannelModel::AnalogChannelModel(Session &session, QObject *parent) : QObj
     m_halfSecond.setInterval(HalfSecondMs);
     connect(&m_halfSecond, &QTimer::timeout, this, &AnalogChannelModel::halfSecondTick);
     m_halfSecond.start();
+
+    ReplyRoutes &routes = m_session.replyRoutes();
+    for (const int code : {codes::ReadBlock2, codes::ReadBlock4, codes::Calibration, codes::CalibrationRead,
+                           codes::Calibration2, codes::CalibrationRead2})
+        routes.add(code, this);
+}
+
+AnalogChannelModel::~AnalogChannelModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void AnalogChannelModel::takeReply(int code, const QByteArray &text)
+{
+    switch (code) {
+    case codes::ReadBlock2: // WM_USER+6
+        readBlock2(text);
+        emit valuesReplaced();
+        break;
+    case codes::ReadBlock4: // WM_USER+22 (Analog Channel)
+        readBlock4(text);
+        emit valuesReplaced();
+        break;
+    default: // WM_USER+25: a calibration step's reply
+        calibrationReply(text);
+        break;
+    }
 }
 
 void AnalogChannelModel::setTimersEnabled(bool on)
@@ -430,29 +458,6 @@ void AnalogChannelModel::recordAlarmDelays()
 
 // ---- messages --------------------------------------------------------------
 
-void AnalogChannelModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::Block2: // WM_USER+6
-        readBlock2(m.text);
-        break;
-    case msg::FirstStatus: // WM_USER+11
-        rebuildChannels();
-        break;
-    case msg::Block4: // WM_USER+22
-        readBlock4(m.text);
-        break;
-    case msg::Calibration: // WM_USER+25
-        calibrationReply(m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
-
 AnalogChannelModel::Mode AnalogChannelModel::modeFromRecord(const QByteArray &field)
 {
     Mode m;
@@ -631,6 +636,7 @@ void AnalogChannelModel::exchangeFinished(int commandCode, int resultCode)
     }
 }
 
+// WM_USER+11: the first status record of a logger
 void AnalogChannelModel::rebuildChannels()
 {
     const int count = std::clamp(m_session.profile().analogCount - 9, 0, int(AnalogChannelCount));
@@ -648,6 +654,7 @@ void AnalogChannelModel::rebuildChannels()
     emit changed();
 }
 
+// WM_USER+15: "Clear"
 void AnalogChannelModel::clear()
 {
     for (auto &m : m_sensorModes) {
@@ -674,6 +681,7 @@ void AnalogChannelModel::clear()
     for (Row &r : m_rows)
         r = Row{r.name, {}, {}, {}, {}, {}, {}};
     emit changed();
+    emit valuesReplaced();
 }
 
 void AnalogChannelModel::halfSecondTick()

@@ -6,7 +6,7 @@
 // widget and kaspen-cli both drive it; the field rules are FieldRules'.
 
 #include "pages/channels/FieldRules.h"
-#include "session/PageMessages.h"
+#include "session/ReplyHandler.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,7 +23,7 @@ class Session;
 QByteArray rememberedHumidity(const Session &session);
 void setRememberedHumidity(Session &session, const QByteArray &text);
 
-class AnalogChannelModel : public QObject {
+class AnalogChannelModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
     static constexpr int CodeCalibrate = 12000;     // AD00 from the calibrate button
@@ -67,6 +67,7 @@ public:
     };
 
     explicit AnalogChannelModel(Session &session, QObject *parent = nullptr);
+    ~AnalogChannelModel() override;
 
     // ---- values
     const LimitGroup &sensor(int n) const { return m_sensors[size_t(n - 1)]; }
@@ -111,10 +112,6 @@ public:
     // would set it (a backup; the page itself records nothing on that read).
     void recordAlarmDelays();
 
-    // ---- messages from the main window
-    // Block2 (WM_USER+6), FirstStatus (WM_USER+11), Block4 (WM_USER+22),
-    // Calibration (WM_USER+25), ClearFields (WM_USER+15).
-    void handleMessage(const PageMessage &m);
     void readBlock2(const QByteArray &record);
     void readBlock4(const QByteArray &record);
     void calibrationReply(const QByteArray &text);
@@ -137,8 +134,11 @@ signals:
     void changed();
     // The channel list was rebuilt.
     void rebuilt();
+    // The values are the logger's now (a read), or none (Clear).
+    void valuesReplaced();
 
 private:
+    void takeReply(int code, const QByteArray &text) override;
     enum class Step { None, ReadStatus, SendHumidity };
     LimitGroup &groupOf(LimitField field, int sensor);
     void setLimitText(LimitField field, int sensor, const QByteArray &text);

@@ -6,6 +6,7 @@
 #include "protocol/CommandText.h"
 #include "protocol/ReplyNumbers.h"
 #include "session/Session.h"
+#include "protocol/CommandCodes.h"
 
 #include <algorithm>
 
@@ -74,7 +75,21 @@ QByteArray DigitalChannelModel::pulseName(int n)
     return formatTemplate("Pulse Input_%02d", {n});
 }
 
-DigitalChannelModel::DigitalChannelModel(Session &session, QObject *parent) : QObject(parent), m_session(session) {}
+DigitalChannelModel::DigitalChannelModel(Session &session, QObject *parent) : QObject(parent), m_session(session)
+{
+    m_session.replyRoutes().add(codes::ReadBlock2, this);
+}
+
+DigitalChannelModel::~DigitalChannelModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void DigitalChannelModel::takeReply(int, const QByteArray &text)
+{
+    readBlock2(text); // WM_USER+6
+    emit valuesReplaced();
+}
 
 void DigitalChannelModel::setMode(int row, const QByteArray &text)
 {
@@ -158,23 +173,7 @@ bool DigitalChannelModel::setPulseStart(int n)
     return true;
 }
 
-void DigitalChannelModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::FirstStatus: // WM_USER+11
-        rebuild();
-        break;
-    case msg::Block2: // WM_USER+6
-        readBlock2(m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
-
+// WM_USER+11: the first status record of a logger
 void DigitalChannelModel::rebuild()
 {
     m_rows.clear();
@@ -215,6 +214,7 @@ void DigitalChannelModel::readBlock2(const QByteArray &t)
     emit changed();
 }
 
+// WM_USER+15: "Clear"
 void DigitalChannelModel::clear()
 {
     for (Row &r : m_rows)
@@ -222,6 +222,7 @@ void DigitalChannelModel::clear()
     for (auto &p : m_pulses)
         p.clear();
     emit changed();
+    emit valuesReplaced();
 }
 
 } // namespace kaspen

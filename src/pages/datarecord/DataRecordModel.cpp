@@ -1,13 +1,14 @@
 #include "pages/datarecord/DataRecordModel.h"
 #include "pages/datarecord/HistoryRecords.h"
 #include "base/Clock.h"
+#include "base/CsvField.h"
+#include "base/DurableFile.h"
 #include "base/MessageSink.h"
 #include "protocol/ReplyItems.h"
 #include "session/LogJournal.h"
 #include "session/Session.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace kaspen {
@@ -29,16 +30,6 @@ DataRecordModel::Column baseColumn(const char *title, int width, bool centred)
     c.kind = DataRecordModel::Column::Base;
     return c;
 }
-
-QByteArray csvField(const QString &text)
-{
-    QByteArray b = text.toUtf8();
-    if (b.contains(',') || b.contains('"') || b.contains('\n') || b.contains('\r')) {
-        b.replace("\"", "\"\"");
-        b = '"' + b + '"';
-    }
-    return b;
-}
 } // namespace
 
 DataRecordModel::DataRecordModel(Session &session, Clock *clock, QObject *parent)
@@ -48,6 +39,58 @@ DataRecordModel::DataRecordModel(Session &session, Clock *clock, QObject *parent
     m_queryDate = today;
     m_startDate = today;
     m_endDate = today;
+    m_session.replyRoutes().add(codes::Status, this);
+}
+
+
+void DataRecordModel::setReplyFlow(Flow flow)
+{
+    m_flow = flow;
+    if (flow == Flow::None)
+        m_session.replyRoutes().replace(Code, nullptr);
+    else
+        m_session.replyRoutes().replace(Code, flow == Flow::Query ? &m_queryFlow : &m_downloadFlow);
+}
+
+void DataRecordModel::FlowHandler::takeReply(int, const QByteArray &text)
+{
+    const bool records = text.contains("#STD:");
+    if (m_flow == Flow::Query) {
+        if (records)
+            m_page.showQueryReply(text); // WM_USER+14 (query)
+        else
+            m_page.showLiveRow(text); // WM_USER+10
+    } else if (records) {
+        m_page.downloadReply(text); // WM_USER+14 (download)
+    } else {
+        m_page.downloadEndedByStatus(); // WM_USER+14 (status during a download)
+    }
+}
+
+QString DataRecordModel::FlowHandler::notAnswer(int, const QByteArray &text)
+{
+    return m_flow == Flow::Download ? m_page.notThisRequest(text) : QString();
+}
+
+void DataRecordModel::takeReply(int, const QByteArray &text)
+{
+    // The live row of "Status" while the query is the page's flow.
+    if (m_flow == Flow::Query)
+        showLiveRow(text);
+}
+
+DataRecordModel::~DataRecordModel()
+{
+    ReplyRoutes &routes = m_session.replyRoutes();
+    routes.remove(this);
+    routes.remove(&m_queryFlow);
+    routes.remove(&m_downloadFlow);
+    // The window goes in the middle of a download: what came is kept.
+    if (m_active) {
+        Outcome outcome = Outcome::Cancelled;
+        QString text;
+        finishFile(outcome, text);
+    }
 }
 
 QDateTime DataRecordModel::now() const
@@ -89,8 +132,7 @@ bool DataRecordModel::query()
 {
     if (!commandGuard())
         return false;
-    m_session.dataQueryFlag = true;
-    m_session.dataDownloadFlag = false;
+    setReplyFlow(Flow::Query);
     if (m_hour < 0) {
         showMessage(QStringLiteral("Please Select Hour !"));
         return false;
@@ -374,24 +416,10 @@ QByteArray DataRecordModel::csv() const
 
 bool DataRecordModel::exportCsv(const QString &path, QString *error) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        *error = f.errorString();
-        return false;
-    }
-    const QByteArray data = csv();
-    if (f.write(data) != data.size()) {
-        *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeFileDurably(path, csv(), error);
 }
 
+// WM_USER+15: "Clear"
 void DataRecordModel::clear()
 {
     m_hour = m_minute = m_count = -1;
@@ -400,6 +428,7 @@ void DataRecordModel::clear()
     m_liveCounter = 0;
     m_liveFirst = true;
     emit listReset();
+    emit cleared();
 }
 
 // ---- download ------------------------------------------------------------
@@ -418,8 +447,7 @@ QString DataRecordModel::prepareDownload()
 {
     if (!commandGuard())
         return QString();
-    m_session.dataDownloadFlag = true;
-    m_session.dataQueryFlag = false;
+    setReplyFlow(Flow::Download);
     const QDateTime current = now();
     const QDate today = current.date();
     m_rangeStart = QDateTime(m_startDate, QTime(0, 0), Qt::UTC);
@@ -463,7 +491,8 @@ bool DataRecordModel::startDownload(const QString &path)
     m_received = 0;
     m_total = 0;
     m_saved = 0;
-    m_fileSize = 0;
+    m_ignored = 0;
+    m_file = std::make_unique<DurableWriter>(path);
     m_cursor = m_rangeStart;
     m_outcome = Outcome::None;
     m_active = true;
@@ -480,54 +509,90 @@ bool DataRecordModel::startDownload(const QString &path)
 
 bool DataRecordModel::appendLine(const QByteArray &line, QString *error)
 {
-    if (m_replies <= 1 || m_fileSize == 0) {
-        // The first line creates the file (or replaces what it held).
-        QSaveFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(line) != line.size()) {
-            *error = f.errorString();
-            f.cancelWriting();
-            return false;
-        }
-        if (!f.commit()) {
-            *error = f.errorString();
-            return false;
-        }
-        m_fileSize = line.size();
-        return true;
-    }
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadWrite)) {
-        *error = f.errorString();
+    // The first line makes the temporary file; a line that cannot be written
+    // whole leaves nothing of itself behind.
+    if ((!m_file->isOpen() && !m_file->open()) || !m_file->write(line)) {
+        *error = m_file->error();
         return false;
     }
-    // Whatever a failed write left after the last whole line goes.
-    if (f.size() != m_fileSize && !f.resize(m_fileSize)) {
-        *error = f.errorString();
-        return false;
-    }
-    if (!f.seek(m_fileSize) || f.write(line) != line.size() || !f.flush()) {
-        *error = f.errorString();
-        f.resize(m_fileSize);
-        return false;
-    }
-    m_fileSize += line.size();
     return true;
+}
+
+void DataRecordModel::finishFile(Outcome &outcome, QString &text)
+{
+    std::unique_ptr<DurableWriter> file = std::move(m_file);
+    if (m_saved > 0 && file && file->isOpen()) {
+        if (file->commit())
+            return;
+        outcome = Outcome::WriteFailed;
+        text = QStringLiteral("Cannot write the download file %1: %2\nThe %3 records received could not be saved; the "
+                              "file was left as it was.")
+                   .arg(m_path, file->error())
+                   .arg(m_saved);
+        return;
+    }
+    if (file)
+        file->discard();
+    if (text.isEmpty())
+        return;
+    text += QLatin1Char('\n');
+    text += QFileInfo::exists(m_path) ? QStringLiteral("No record was saved: %1 was left as it was.").arg(m_path)
+                                      : QStringLiteral("No record was saved: %1 was not written.").arg(m_path);
 }
 
 void DataRecordModel::endDownload(Outcome outcome, const QString &message, bool closeWindow)
 {
+    QString text = message;
+    finishFile(outcome, text);
     m_active = false;
     m_awaiting = false;
     m_outcome = outcome;
     if (closeWindow)
         emit progressWindowClosed();
     emit downloadEnded(outcome);
-    if (message.isEmpty())
+    if (text.isEmpty())
         return;
     if (outcome == Outcome::WriteFailed)
-        showError(message);
+        showError(text);
     else
-        showMessage(message);
+        showMessage(text);
+}
+
+namespace {
+QString shown(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+} // namespace
+
+QString DataRecordModel::notThisRequest(const QByteArray &reply)
+{
+    if (!m_active || !m_awaiting || !reply.contains("#STD:") || intervalSeconds(numberItem(reply, ";D:")) == 0)
+        return QString(); // ends the download, or nothing waits for it
+    const QList<QByteArray> packets = splitPackets(reply, "#STD:");
+    int records = 0;
+    for (const QByteArray &piece : packets)
+        records += std::max(0, numberItem(piece, ";T:"));
+    if (records == 0)
+        return QString();
+    const QDateTime first = parseTimeStamp(GetItemValue(packets.first(), "TM:").value).time;
+    // The request asks from the cursor's minute on.
+    const QDateTime asked(m_cursor.date(), QTime(m_cursor.time().hour(), m_cursor.time().minute()), Qt::UTC);
+    QString why;
+    if (!first.isValid())
+        why = QStringLiteral("ignored: records whose time cannot be read");
+    else if (first < asked || first > m_rangeEnd)
+        why = QStringLiteral("ignored: records of %1, not of the time asked (%2)").arg(shown(first), shown(asked));
+    if (!why.isEmpty())
+        ++m_ignored;
+    return why;
+}
+
+QString DataRecordModel::completedText() const
+{
+    if (m_ignored == 0)
+        return QStringLiteral("Download completed!");
+    return QStringLiteral("Download completed!\n%1 records written, %2 ignored: other times").arg(m_saved).arg(m_ignored);
 }
 
 void DataRecordModel::downloadReply(const QByteArray &reply)
@@ -546,12 +611,12 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
         return;
     const int step = intervalSeconds(code);
     if (step == 0) {
-        endDownload(Outcome::UnknownInterval,
-                    QStringLiteral("The logger sent history data with the unknown logging interval code %1: the "
-                                   "download stopped. %2 records are saved in %3.")
-                        .arg(code)
-                        .arg(m_saved)
-                        .arg(m_path));
+        QString text =
+            QStringLiteral("The logger sent history data with the unknown logging interval code %1: the download stopped.")
+                .arg(code);
+        if (m_saved > 0)
+            text += QStringLiteral(" %1 records are saved in %2.").arg(m_saved).arg(m_path);
+        endDownload(Outcome::UnknownInterval, text);
         return;
     }
     // No reply carries more than a request can ask for; more is not
@@ -566,28 +631,31 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
         records += std::max(0, numberItem(piece, ";T:"));
     m_total = int(m_rangeLength / step + 1);
     ++m_replies;
+    // Records after a gap in the logger's log move the cursor to their time.
+    const QDateTime first = parseTimeStamp(GetItemValue(reply, "TM:").value).time;
+    if (first.isValid() && first > m_cursor && first <= m_rangeEnd)
+        m_cursor = first;
     m_cursor = m_cursor.addSecs(qint64(std::max(records, 1)) * step);
     const QDateTime limit = m_rangeEnd.addSecs(qint64(records) * step);
     if (m_cursor <= limit && m_active) {
         QString error;
         if (!appendLine(QByteArray::number(m_replies) + ':' + reply + "\r\n", &error)) {
-            endDownload(Outcome::WriteFailed,
-                        QStringLiteral("Cannot write the download file %1: %2\nThe download stopped; %3 records "
-                                       "received before are kept in it.")
-                            .arg(m_path, error)
-                            .arg(m_saved));
+            QString text = QStringLiteral("Cannot write the download file %1: %2\nThe download stopped.").arg(m_path, error);
+            if (m_saved > 0)
+                text += QStringLiteral(" The %1 records received before are kept in it.").arg(m_saved);
+            endDownload(Outcome::WriteFailed, text);
             return;
         }
         m_saved += records;
         m_received += records;
         emit progressChanged(m_received, m_total);
         if (m_cursor >= m_rangeEnd) {
-            endDownload(Outcome::Completed, QStringLiteral("Download completed!"));
+            endDownload(Outcome::Completed, completedText());
             return;
         }
     }
     if (m_cursor > limit) {
-        endDownload(Outcome::Completed, QStringLiteral("Download completed!"));
+        endDownload(Outcome::Completed, completedText());
         return;
     }
     if (m_active) {
@@ -603,7 +671,7 @@ void DataRecordModel::downloadEndedByStatus()
 {
     if (!m_awaiting)
         return;
-    endDownload(Outcome::Completed, QStringLiteral("Download completed!"));
+    endDownload(Outcome::Completed, completedText());
 }
 
 void DataRecordModel::cancelDownload()
@@ -611,25 +679,25 @@ void DataRecordModel::cancelDownload()
     if (!m_active)
         return;
     // The file keeps every whole line received so far and nothing after it.
-    QFile f(m_path);
-    if (m_fileSize == 0) {
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.close();
-    } else if (f.exists() && f.size() != m_fileSize) {
-        f.resize(m_fileSize);
-    }
-    endDownload(Outcome::Cancelled,
-                QStringLiteral("DownLoad Cancel Success!\n%1 records saved in %2").arg(m_saved).arg(m_path));
+    endDownload(Outcome::Cancelled, m_saved > 0 ? QStringLiteral("DownLoad Cancel Success!\n%1 records saved in %2")
+                                                      .arg(m_saved)
+                                                      .arg(m_path)
+                                                : QStringLiteral("DownLoad Cancel Success!"));
 }
 
 void DataRecordModel::progressClosed()
 {
     if (!m_active)
         return;
+    Outcome outcome = Outcome::Cancelled;
+    QString text;
+    finishFile(outcome, text);
     m_active = false;
     m_awaiting = false;
-    m_outcome = Outcome::Cancelled;
+    m_outcome = outcome;
     emit downloadEnded(m_outcome);
+    if (!text.isEmpty())
+        showError(text);
 }
 
 void DataRecordModel::exchangeFinished(int commandCode, int resultCode)
@@ -640,28 +708,5 @@ void DataRecordModel::exchangeFinished(int commandCode, int resultCode)
 }
 
 // ---- messages ------------------------------------------------------------
-
-void DataRecordModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::DataRecords: // WM_USER+14
-        if (m.wParam == 0)
-            showQueryReply(m.text);
-        else if (m.wParam == 1)
-            downloadReply(m.text);
-        else if (m.wParam == 2)
-            downloadEndedByStatus();
-        break;
-    case msg::StatusReply: // WM_USER+10
-        if (m_session.dataQueryFlag)
-            showLiveRow(m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
 
 } // namespace kaspen

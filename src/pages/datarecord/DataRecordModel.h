@@ -6,7 +6,8 @@
 // both drive it.
 
 #include "pages/datarecord/HistoryRecords.h"
-#include "session/PageMessages.h"
+#include "session/ReplyHandler.h"
+#include "protocol/CommandCodes.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -17,15 +18,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kaspen {
 
 class Session;
 class Clock;
+class DurableWriter;
 
-class DataRecordModel : public QObject {
+class DataRecordModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
-    static constexpr int Code = 15001;
+    static constexpr int Code = codes::DataRecord;
     static constexpr int MaxCount = 99;
 
     struct Column {
@@ -49,6 +53,7 @@ public:
     static constexpr const char *InvalidTimeText = "invalid time";
 
     explicit DataRecordModel(Session &session, Clock *clock = nullptr, QObject *parent = nullptr);
+    ~DataRecordModel() override;
 
     // ---- query group
     // The choices of "Number of Records:" (refilled at every drop-down):
@@ -71,11 +76,13 @@ public:
     // Tab-separated: a header line of the column titles, then one line per
     // row, each cell with its control bytes escaped (LogJournal::escaped).
     QByteArray table() const;
-    // CSV (RFC 4180, UTF-8): the columns as shown, Date and Time in ISO 8601.
+    // CSV (RFC 4180, UTF-8): the columns as shown, Date and Time in ISO 8601;
+    // a logger's text that a spreadsheet would take for a formula is written
+    // as text (see base/CsvField.h).
     QByteArray csv() const;
     // Writes csv() crash-safe; false with the reason in *error.
     bool exportCsv(const QString &path, QString *error) const;
-    void clear(); // WM_USER+15
+    void clear(); // "Clear"
 
     // ---- download group
     void setStartDate(const QDate &d) { m_startDate = d; }
@@ -94,6 +101,9 @@ public:
     void abandonDownload();
     // "Retrieve", second half: the file was chosen; the first request goes out
     // and the progress window opens. False when the request could not be sent.
+    // The lines go to a temporary file beside path, which replaces path when
+    // the download ends with at least one record received: a download that
+    // receives nothing leaves an existing file as it was (and says so).
     bool startDownload(const QString &path);
     void cancelDownload();   // WM_USER+24: Cancel in the progress window
     void progressClosed();   // WM_USER+23: the progress window is being closed
@@ -111,13 +121,20 @@ public:
     int total() const { return m_total; }
     int replyCount() const { return m_replies; }
     int recordsSaved() const { return m_saved; }
+    // Replies of this download set aside: records of another time than the
+    // one asked (a repeated reply among them: the cursor has moved on).
+    int repliesIgnored() const { return m_ignored; }
+    // Why a download reply is not the answer to the request that runs (its
+    // records lie before the time asked or after the range); empty when it
+    // is.
+    QString notThisRequest(const QByteArray &reply);
     QDateTime rangeStart() const { return m_rangeStart; }
     QDateTime rangeEnd() const { return m_rangeEnd; }
     QDateTime cursor() const { return m_cursor; }
 
-    // DataRecords (WM_USER+14, wParam 0 / 1 / 2), StatusReply (WM_USER+10),
-    // ClearFields (WM_USER+15).
-    void handleMessage(const PageMessage &m);
+    // What the query's and the download's replies do: a query shows its
+    // records, and a status record as the live row; a download writes its
+    // records, and ends at a status record.
     void showQueryReply(const QByteArray &reply);
     void showLiveRow(const QByteArray &status);
     void downloadReply(const QByteArray &reply);
@@ -129,6 +146,13 @@ public:
     // "T:" is no number or a negative one.
     static qint64 claimedRecords(const QByteArray &reply);
 
+    // The query and the download are two flows under one command code: the
+    // one that was started last (query(), prepareDownload()) takes the
+    // code's replies, and only the query shows the live row of "Status".
+    enum class Flow { None, Query, Download };
+    Flow replyFlow() const { return m_flow; }
+    void setReplyFlow(Flow flow);
+
 signals:
     void listReset();                 // every row and column went
     void columnsChanged();            // columns were added
@@ -137,10 +161,25 @@ signals:
     void progressChanged(int received, int total);
     void progressWindowClosed();           // it is destroyed
     void downloadEnded(kaspen::DataRecordModel::Outcome outcome);
+    // Clear emptied the list and the query's choices.
+    void cleared();
     // A download request's exchange ended without its reply (result code).
     void requestUnanswered(int resultCode);
 
+
 private:
+    class FlowHandler : public ReplyHandler {
+    public:
+        FlowHandler(DataRecordModel &page, Flow flow) : m_page(page), m_flow(flow) {}
+        void takeReply(int code, const QByteArray &text) override;
+        QString notAnswer(int code, const QByteArray &text) override;
+
+    private:
+        DataRecordModel &m_page;
+        Flow m_flow;
+    };
+    // The reply to "Status".
+    void takeReply(int code, const QByteArray &text) override;
     QDateTime now() const;
     // True (the exchange made a data error, the message shown) when the reply
     // claims more than `asked` records or an unreadable number.
@@ -151,10 +190,20 @@ private:
     void addChannelColumns(const QByteArray &packet, bool live, int firstRow, int rowsInPacket, bool create);
     int columnOf(const QByteArray &key) const;
     void endDownload(Outcome outcome, const QString &message, bool closeWindow = true);
+    // "Download completed!", with what was set aside when anything was.
+    QString completedText() const;
     bool appendLine(const QByteArray &line, QString *error);
+    // Makes the lines received the file when they hold a record, else drops
+    // them and adds to the closing text that the file was left as it was. A
+    // file that cannot be replaced turns the outcome into WriteFailed and
+    // the text into the reason.
+    void finishFile(Outcome &outcome, QString &text);
 
     Session &m_session;
     Clock *m_clock;
+    FlowHandler m_queryFlow{*this, Flow::Query};
+    FlowHandler m_downloadFlow{*this, Flow::Download};
+    Flow m_flow = Flow::None;
 
     QDate m_queryDate;
     int m_hour = -1, m_minute = -1, m_count = -1;
@@ -177,8 +226,9 @@ private:
     int m_received = 0;
     int m_total = 0;
     int m_saved = 0;          // records in lines that are in the file
-    qint64 m_fileSize = 0;    // bytes of whole lines in the file
+    int m_ignored = 0;        // replies set aside (notThisRequest)
     QString m_path;
+    std::unique_ptr<DurableWriter> m_file; // the lines so far, beside m_path
 };
 
 } // namespace kaspen

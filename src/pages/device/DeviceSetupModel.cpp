@@ -6,6 +6,7 @@
 #include "protocol/ReplyNumbers.h"
 #include "base/Clock.h"
 #include "protocol/CommandText.h"
+#include "protocol/CommandCodes.h"
 
 #include <algorithm>
 
@@ -21,7 +22,26 @@ constexpr const char *EthernetUploadCodes[] = {"00", "12", "13", "01", "02", "03
 
 } // namespace
 
-DeviceSetupModel::DeviceSetupModel(Session &session, QObject *parent) : QObject(parent), m_session(session) {}
+DeviceSetupModel::DeviceSetupModel(Session &session, QObject *parent) : QObject(parent), m_session(session)
+{
+    m_session.replyRoutes().add(codes::ReadBlock1, this);
+    m_session.replyRoutes().add(codes::Version, this);
+}
+
+DeviceSetupModel::~DeviceSetupModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void DeviceSetupModel::takeReply(int code, const QByteArray &text)
+{
+    if (code == codes::ReadBlock1) {
+        readBlock1(text); // WM_USER+5
+        emit valuesReplaced();
+    } else {
+        showInfo(text); // WM_USER+9
+    }
+}
 
 const QList<QByteArray> &DeviceSetupModel::loggingIntervals()
 {
@@ -329,23 +349,6 @@ bool DeviceSetupModel::sendAlarmPhone(int n)
 
 // ---- messages from the main window --------------------------------------
 
-void DeviceSetupModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::Block1: // WM_USER+5
-        readBlock1(m.text);
-        break;
-    case msg::VersionReply: // WM_USER+9
-        showInfo(m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
-
 void DeviceSetupModel::showInfo(const QByteArray &text)
 {
     m_info = text == "initialize succesed!" ? QByteArray("Initialization Completed!") : text;
@@ -453,6 +456,7 @@ void DeviceSetupModel::readBlock1(const QByteArray &t)
     emit changed();
 }
 
+// WM_USER+15: "Clear"
 void DeviceSetupModel::clear()
 {
     m_logging = -1;
@@ -471,6 +475,7 @@ void DeviceSetupModel::clear()
     m_gsmModule = false;
     m_simCard = false;
     emit changed();
+    emit valuesReplaced();
 }
 
 } // namespace kaspen

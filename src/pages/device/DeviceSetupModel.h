@@ -4,7 +4,7 @@
 // page's command guard, the set buttons and the decoding of the "#STC1:"
 // record. The widget page (DeviceSetupPage) and kaspen-cli both drive it.
 
-#include "session/PageMessages.h"
+#include "session/ReplyHandler.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,7 +15,7 @@ namespace kaspen {
 
 class Session;
 
-class DeviceSetupModel : public QObject {
+class DeviceSetupModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
     // Command codes of this page (the batch command table keys and the codes
@@ -37,6 +37,7 @@ public:
     static constexpr const char *ResetSetupPassword = "314159";
 
     explicit DeviceSetupModel(Session &session, QObject *parent = nullptr);
+    ~DeviceSetupModel() override;
 
     // The three lists, entries in screen order (unsorted).
     static const QList<QByteArray> &loggingIntervals();       // command SA
@@ -103,9 +104,8 @@ public:
     bool sendSmsUpload();
     bool sendAlarmPhone(int n); // n = 1 ... 8
 
-    // Messages from the main window: Block1 (WM_USER+5), VersionReply
-    // (WM_USER+9) and ClearFields (WM_USER+15). Others are ignored.
-    void handleMessage(const PageMessage &m);
+    // The replies of this page: the "#STC1:" block of "#1" and the Info text
+    // of "Ver"; and Clear.
     void readBlock1(const QByteArray &record);
     void showInfo(const QByteArray &text);
     void clear();
@@ -113,8 +113,11 @@ public:
 signals:
     // Any control value changed; the widgets refresh from the getters.
     void changed();
+    // The values are the logger's now (a read), or none (Clear).
+    void valuesReplaced();
 
 private:
+    void takeReply(int code, const QByteArray &text) override;
     QByteArray setupPw();
     bool submit(int code, const QByteArray &text, bool log, bool storeStationId = false);
     bool leaveIdField(QByteArray &field, bool errorBox, const char *message);

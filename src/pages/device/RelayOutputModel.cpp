@@ -5,6 +5,7 @@
 #include "protocol/ReplyNumbers.h"
 #include "protocol/CommandText.h"
 #include "protocol/ReplyItems.h"
+#include "protocol/CommandCodes.h"
 
 #include <algorithm>
 
@@ -79,6 +80,30 @@ const QList<QByteArray> &RelayOutputModel::onOffEntries()
 RelayOutputModel::RelayOutputModel(Session &session, QObject *parent) : QObject(parent), m_session(session)
 {
     m_names = {relayName(1), relayName(2)};
+    for (const int code : {codes::ReadBlock1, codes::ReadBlock3, codes::Status})
+        m_session.replyRoutes().add(code, this);
+}
+
+RelayOutputModel::~RelayOutputModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void RelayOutputModel::takeReply(int code, const QByteArray &text)
+{
+    switch (code) {
+    case codes::ReadBlock1: // WM_USER+5
+        readTimeLapses(text);
+        emit valuesReplaced();
+        break;
+    case codes::ReadBlock3: // WM_USER+7
+        readAssociations(text);
+        emit valuesReplaced();
+        break;
+    default: // WM_USER+10: the reply to "Status"
+        readSwitchingStates(text);
+        break;
+    }
 }
 
 int RelayOutputModel::relayCount() const
@@ -304,29 +329,6 @@ bool RelayOutputModel::sendAssociation()
 
 // ---- messages from the main window --------------------------------------
 
-void RelayOutputModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::Block1: // WM_USER+5
-        readTimeLapses(m.text);
-        break;
-    case msg::Block3: // WM_USER+7
-        readAssociations(m.text);
-        break;
-    case msg::StatusReply: // WM_USER+10
-        readSwitchingStates(m.text);
-        break;
-    case msg::FirstStatus: // WM_USER+11
-        rebuild();
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
-
 void RelayOutputModel::readTimeLapses(const QByteArray &t)
 {
     if (t.isEmpty())
@@ -393,6 +395,7 @@ void RelayOutputModel::readSwitchingStates(const QByteArray &t)
     emit changed();
 }
 
+// WM_USER+11: the first status record of a logger
 void RelayOutputModel::rebuild()
 {
     const int count = relayCount();
@@ -416,6 +419,7 @@ void RelayOutputModel::rebuild()
     emit changed();
 }
 
+// WM_USER+15: "Clear"
 void RelayOutputModel::clear()
 {
     for (auto &row : m_status)
@@ -430,6 +434,7 @@ void RelayOutputModel::clear()
     m_onOffText.clear();
     m_detailsEnabled = false;
     emit changed();
+    emit valuesReplaced();
 }
 
 } // namespace kaspen

@@ -3,7 +3,6 @@
 #include "base/MessageSink.h"
 #include "protocol/ModuleProtocol.h"
 #include "session/EthernetModules.h"
-#include "session/PageMessages.h"
 #include "session/Session.h"
 
 #include <memory>
@@ -83,7 +82,7 @@ QString EthernetSettingModel::fieldLabel(Field f)
 EthernetSettingModel::EthernetSettingModel(EthernetModules &modules, QObject *parent)
     : QObject(parent), m_modules(modules)
 {
-    // WM_USER+31, sent when a Connection ID has been chosen
+    // Shown when a Connection ID has been chosen
     connect(&modules, &EthernetModules::showModule, this, &EthernetSettingModel::showModule);
 }
 
@@ -109,23 +108,6 @@ QByteArray EthernetSettingModel::recordedPort(int operation) const
     return it == m_recorded.end() ? QByteArray() : it->second;
 }
 
-void EthernetSettingModel::receive(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::ShowModule: // WM_USER+31
-        showModule(m.wParam);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clearFields();
-        break;
-    case msg::LockEthernet: // WM_USER+39
-        lock(m.wParam, m.lParam);
-        break;
-    default:
-        break;
-    }
-}
-
 void EthernetSettingModel::showServer1(const QByteArray &value)
 {
     if (module::isDottedIpv4(value)) {
@@ -138,6 +120,7 @@ void EthernetSettingModel::showServer1(const QByteArray &value)
     emit modeChanged(m_mode);
 }
 
+// WM_USER+31
 void EthernetSettingModel::showModule(int number)
 {
     if (number == 0)
@@ -176,20 +159,27 @@ void EthernetSettingModel::showModule(int number)
     emit containerEnabled();
 }
 
+// WM_USER+15: "Clear"
 void EthernetSettingModel::clearFields()
 {
     for (Field f : {DeviceIp, DevicePort, Server1Ip, Server1Domain, Server1Port, Server2Ip, Server2Port, Server3Ip,
                     Server3Port, LocalIp, LocalPort, SubnetMask, Gateway})
         m_fields[f].clear();
     emit fieldsChanged();
+    emit cleared();
 }
 
-void EthernetSettingModel::lock(int wParam, long long lParam)
+// WM_USER+39
+void EthernetSettingModel::setLocked(bool locked)
 {
-    if (lParam == 1)
-        m_localIpLocked = true;
-    else
-        m_editable = wParam == 0;
+    m_editable = !locked;
+    emit editableChanged();
+}
+
+// WM_USER+39 with lParam 1
+void EthernetSettingModel::lockLocalIp()
+{
+    m_localIpLocked = true;
     emit editableChanged();
 }
 
@@ -252,7 +242,7 @@ bool EthernetSettingModel::set(int operation)
     QByteArray value;
     if (!checkField(*op, &value))
         return false;
-    if (!m_modules.beginOperation()) // WM_USER+36
+    if (!m_modules.beginOperation())
         return false;
     m_pendingOp = operation;
     m_pendingKey = op->key;
@@ -265,7 +255,7 @@ bool EthernetSettingModel::set(int operation)
         m_lastFailure = r.failure;
         if (!r.ok()) {
             // The page's text, and why: a module that refused is not a dead one.
-            m_modules.endOperation(OutcomeConnectError, isModuleRefusal(r.failure) ? r.reason() : QString()); // WM_USER+37
+            m_modules.endOperation(OutcomeConnectError, isModuleRefusal(r.failure) ? r.reason() : QString());
             emit operationDone(op, OutcomeConnectError);
             return;
         }
@@ -293,7 +283,7 @@ void EthernetSettingModel::afterSet(int operation, const QByteArray &key, const 
             book.UpdateEthernetIp(id, value);
             book.SelectEthernetEntry(id);
         }
-        emit m_modules.ethernetBookChanged(); // WM_USER+16, wParam 1
+        emit m_modules.ethernetBookChanged();
         break;
     }
     case SetDevicePort:
@@ -339,7 +329,7 @@ bool EthernetSettingModel::check(int operation)
     const QList<CheckRead> reads = checkReads(operation);
     if (reads.isEmpty())
         return false;
-    if (!m_modules.beginOperation()) // WM_USER+36
+    if (!m_modules.beginOperation())
         return false;
     auto run = std::make_shared<CheckRun>();
     run->operation = operation;
@@ -395,7 +385,7 @@ void EthernetSettingModel::readNext(const std::shared_ptr<CheckRun> &run)
 
 void EthernetSettingModel::endCheck(const CheckRun &run, int outcome, const QString &reason)
 {
-    m_modules.endOperation(outcome, reason); // WM_USER+37
+    m_modules.endOperation(outcome, reason);
     emit operationDone(run.operation, outcome);
 }
 

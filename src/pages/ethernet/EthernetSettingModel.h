@@ -16,7 +16,6 @@
 namespace kaspen {
 
 class EthernetModules;
-struct PageMessage;
 
 class EthernetSettingModel : public QObject {
     Q_OBJECT
@@ -100,11 +99,14 @@ public:
     // The port text recorded for an operation, empty when none.
     QByteArray recordedPort(int operation) const;
 
-    // Main window messages.
-    void receive(const PageMessage &m);
-    void showModule(int number);      // WM_USER+31
-    void clearFields();               // WM_USER+15
-    void lock(int wParam, long long lParam); // WM_USER+39
+    // A found module's configuration, as Auto Scan read it.
+    void showModule(int number);
+    // "Clear".
+    void clearFields();
+    // While a logger is connected over Ethernet the fields are locked.
+    void setLocked(bool locked);
+    // ORVEL-B: the Local IP field is locked for good.
+    void lockLocalIp();
     void applyMode(int mode);         // WM_USER+40
 
     // Port fields while typing: a value above 65535 shows "Port Number can't
@@ -133,6 +135,8 @@ signals:
     void modeChanged(int mode);
     void editableChanged();
     void operationDone(int operation, int outcome);
+    // Clear emptied the fields.
+    void cleared();
     void containerEnabled();   // the Ethernet Setting container becomes usable
 
 private:

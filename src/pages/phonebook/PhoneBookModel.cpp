@@ -1,8 +1,39 @@
 #include "pages/phonebook/PhoneBookModel.h"
 
+#include "session/Session.h"
+
 #include <algorithm>
 
 namespace kaspen {
+
+PhoneBookModel::PhoneBookModel(Session &session, QObject *parent)
+    : QObject(parent), m_session(session),
+      m_view(session.modelCode() == ModelOrvelB ? PhoneBookView::Ethernet : PhoneBookView::Gsm)
+{
+}
+
+PhoneBook &PhoneBookModel::book()
+{
+    return m_session.phoneBook();
+}
+
+void PhoneBookModel::setView(PhoneBookView view)
+{
+    m_view = view;
+    emit viewChanged(view);
+}
+
+// WM_USER+38
+void PhoneBookModel::followLink(Link link)
+{
+    setView(link == LinkEthernet ? PhoneBookView::Ethernet : PhoneBookView::Gsm);
+}
+
+// WM_USER+16
+void PhoneBookModel::bookChanged(BookKind book)
+{
+    emit reloadRequested(book);
+}
 
 QByteArray PhoneBookModel::padConnectionNo(const QByteArray &text)
 {

@@ -4,59 +4,20 @@
 // as a ".cfg" file, or open a ".cfg" file and run every row through the
 // batch runner.
 //
-// Both work on a MainModel whose device has been chosen and verified (the
-// connect-time status query answered), with the page models of the core
-// receiving what the main window forwards, as the windows would.
-
-#include "session/PageMessages.h"
-#include "session/PageRouter.h"
+// Both work on the page set of a MainModel whose device has been chosen and
+// verified (the connect-time status query answered): the same page models
+// the window shows.
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <map>
-#include <memory>
-#include <vector>
+#include <utility>
 
 namespace kaspen {
 
-class AlarmMessageModel;
-class AnalogChannelModel;
-class BatchSetupModel;
+class PageSet;
 class MainModel;
-class Session;
-
-// The page models of the core library, each receiving the messages for its
-// page in target bit order. The Batch Setup model is always there; every
-// page model that is part of the core joins on construction.
-class CorePages {
-public:
-    explicit CorePages(Session &session);
-    ~CorePages();
-
-    // Delivers a page message to the models of its targets, in bit order.
-    void deliver(const PageMessage &m) const { m_router.deliver(m); }
-    // Adds (or replaces) the receiver of a target.
-    void setReceiver(unsigned target, PageRouter::Receiver receiver) { m_router.setReceiver(target, std::move(receiver)); }
-    bool hasReceiver(unsigned target) const { return m_router.hasReceiver(target); }
-    PageRouter &router() { return m_router; }
-
-    BatchSetupModel &batch() { return *m_batch; }
-    // The Analog Channel page model (it also reads the alarm delays for a backup).
-    AnalogChannelModel &analogChannel() { return *m_analog; }
-    // The page model that holds message slot NN (AD or IN Alarm Message),
-    // with the slot's row and column; null for a number that is no slot.
-    AlarmMessageModel *alarmModelOf(int slot, int *row, int *column) const;
-
-private:
-    AlarmMessageModel *m_adAlarm = nullptr;
-    AlarmMessageModel *m_inAlarm = nullptr;
-    std::unique_ptr<BatchSetupModel> m_batch;
-    std::vector<std::shared_ptr<void>> m_models; // the other page models
-    AnalogChannelModel *m_analog = nullptr;
-    PageRouter m_router;
-};
 
 namespace batchcli {
 
@@ -65,10 +26,6 @@ inline constexpr int ExitRefused = 64; // refused before sending (the message wa
 inline constexpr int ExitNotSent = 66; // a row could not be sent, or the link went away
 
 using Output = std::function<void(const QByteArray &)>;
-
-// The result code a row's status text stands for; ExitNotSent for a row
-// that could not be sent or lost its link, -1 for an empty status.
-int resultCodeOf(const QString &status);
 
 // "#1", "#2", "#3" one after another; every block that arrives is decoded by
 // the page models and recorded in the batch command table. Then "#CHEACK4#",
@@ -79,25 +36,29 @@ int resultCodeOf(const QString &status);
 // listed with every row checked and saved to path as Save Configure File
 // does. Prints one line per saved row ("No.", Object, Parameters). Returns 0,
 // or the result code of the first read that failed, or ExitRefused.
-int backup(MainModel &model, CorePages &pages, const QString &path, const Output &out, bool messages = false);
+int backup(PageSet &pages, const QString &path, const Output &out, bool messages = false);
 
 // "message read NN": reads slot NN through its page model and prints the
 // slot as the page shows it: "NN", the slot's name, the "Text" box (1 or 0)
 // and the message content, tab-separated. Returns the read's result code,
 // ExitRefused when it was refused before sending.
-int readMessage(MainModel &model, CorePages &pages, int slot, const Output &out);
+int readMessage(PageSet &pages, int slot, const Output &out);
 // "message set NN": the slot's set button with the box and text given
 // (ticked with text, or clear); the page's checks run first.
-int setMessage(MainModel &model, CorePages &pages, int slot, bool ticked, const QByteArray &text, const Output &out);
+int setMessage(PageSet &pages, int slot, bool ticked, const QByteArray &text, const Output &out);
 
 // Opens path as Open Configure File does, checks every row and runs them as
 // the "Batch Setup" button does (Auto Station ID when asked). Prints one line
 // per row as its result arrives: number, Object, Parameters, result text,
 // separated by tabs. Returns 0 when every row succeeded, otherwise the result
 // code of the first row that did not (ExitNotSent for one never sent).
-// The run's record goes to the audit trail as "apply"; pages.batch().lastRun()
+// The run's record goes to the audit trail as "apply"; pages.batchSetup().lastRun()
 // holds it afterwards (kaspen-cli apply --report).
-int apply(MainModel &model, CorePages &pages, const QString &path, bool autoStationId, const Output &out);
+// stop, when given, is asked while the run goes: how many times the user
+// asked to stop (Ctrl+C, SIGTERM) and why. The first stops the run after the
+// row out now, the second at once; the record then says "interrupted".
+using StopCheck = std::function<std::pair<int, QString>()>;
+int apply(PageSet &pages, const QString &path, bool autoStationId, const Output &out, const StopCheck &stop = {});
 
 // Compares the rows of the file at path with the logger (Compare with
 // Logger): reads the logger, then prints one tab-separated line per row
@@ -106,7 +67,7 @@ int apply(MainModel &model, CorePages &pages, const QString &path, bool autoStat
 // ExitDiffers when one is not, the result code of a read that failed, or
 // ExitRefused.
 inline constexpr int ExitDiffers = 1;
-int diff(MainModel &model, CorePages &pages, const QString &path, const Output &out);
+int diff(PageSet &pages, const QString &path, const Output &out);
 
 } // namespace batchcli
 } // namespace kaspen

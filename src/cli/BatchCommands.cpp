@@ -1,77 +1,22 @@
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
 
-#include "session/MainModel.h"
-#include "session/LogJournal.h"
-#include "session/Session.h"
+#include "pages/PageSet.h"
+#include "pages/alarms/AlarmMessageModel.h"
+#include "pages/alarms/AlarmSlots.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
+#include "pages/channels/AnalogChannelModel.h"
+#include "session/LogJournal.h"
+#include "session/MainModel.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
-// The page models of the core: each one decodes what the main window
-// forwards to its page and records the settings it reads back. A page model
-// that joins the core is added here and in CorePages::CorePages.
-#include "pages/device/DeviceSetupModel.h"
-#include "pages/device/RelayOutputModel.h"
-#include "pages/alarms/AlarmMessageModel.h"
-#include "pages/channels/AnalogChannelModel.h"
-#include "pages/channels/DigitalChannelModel.h"
-
 namespace kaspen {
 
-CorePages::CorePages(Session &session) : m_batch(std::make_unique<BatchSetupModel>(session))
-{
-    m_router.addPage(ToBatchSetup, m_batch.get());
-    auto add = [&](auto model, unsigned target) {
-        auto *raw = model.get();
-        m_router.addPage(target, raw);
-        m_models.push_back(std::move(model));
-        return raw;
-    };
-    add(std::make_shared<DeviceSetupModel>(session), ToDeviceSetup);
-    add(std::make_shared<RelayOutputModel>(session), ToRelayOutput);
-    m_analog = add(std::make_shared<AnalogChannelModel>(session), ToAnalogChannel);
-    add(std::make_shared<DigitalChannelModel>(session), ToDigitalChannel);
-    m_adAlarm = add(std::make_shared<AlarmMessageModel>(session, AlarmPage::Ad), ToAdAlarmMessage);
-    m_inAlarm = add(std::make_shared<AlarmMessageModel>(session, AlarmPage::In), ToInAlarmMessage);
-}
-
-CorePages::~CorePages()
-{
-    m_router.clear();
-    m_models.clear();
-}
-
-AlarmMessageModel *CorePages::alarmModelOf(int slot, int *row, int *column) const
-{
-    AlarmPage page;
-    if (!alarmslots::locate(slot, &page, row, column))
-        return nullptr;
-    return page == AlarmPage::Ad ? m_adAlarm : m_inAlarm;
-}
-
 namespace batchcli {
-
-int resultCodeOf(const QString &status)
-{
-    if (status == QLatin1String("Command Success"))
-        return ResultSuccess;
-    if (status == QLatin1String("Command Fail "))
-        return ResultRefused;
-    if (status == QLatin1String("Command Time Out"))
-        return ResultNoReply;
-    if (status == QLatin1String("Password Error"))
-        return ResultPasswordError;
-    if (status == QLatin1String("Data Error"))
-        return ResultDataError;
-    if (status.startsWith(QLatin1String("Modem Error")))
-        return ResultModemError;
-    if (status.isEmpty())
-        return -1;
-    return ExitNotSent;
-}
 
 namespace {
 
@@ -122,8 +67,9 @@ int runSlotRead(MainModel &model, AlarmMessageModel &page, int row, int column, 
 
 } // namespace
 
-int readMessage(MainModel &model, CorePages &pages, int slot, const Output &out)
+int readMessage(PageSet &pages, int slot, const Output &out)
 {
+    MainModel &model = pages.main();
     int row = 0, column = 0;
     AlarmMessageModel *page = pages.alarmModelOf(slot, &row, &column);
     if (!page)
@@ -137,8 +83,9 @@ int readMessage(MainModel &model, CorePages &pages, int slot, const Output &out)
     return result;
 }
 
-int setMessage(MainModel &model, CorePages &pages, int slot, bool ticked, const QByteArray &text, const Output &out)
+int setMessage(PageSet &pages, int slot, bool ticked, const QByteArray &text, const Output &out)
 {
+    MainModel &model = pages.main();
     int row = 0, column = 0;
     AlarmMessageModel *page = pages.alarmModelOf(slot, &row, &column);
     if (!page)
@@ -151,8 +98,9 @@ int setMessage(MainModel &model, CorePages &pages, int slot, bool ticked, const 
     return result;
 }
 
-int backup(MainModel &model, CorePages &pages, const QString &path, const Output &out, bool messages)
+int backup(PageSet &pages, const QString &path, const Output &out, bool messages)
 {
+    MainModel &model = pages.main();
     for (int n = 1; n <= 3; ++n) {
         const int r = runRead(model, n, out);
         if (r != ResultSuccess)
@@ -176,9 +124,9 @@ int backup(MainModel &model, CorePages &pages, const QString &path, const Output
         if (!page->recordCell(row, column))
             out("SMS:" + alarmslots::slotText(slot) + "\tnot recorded\n");
     }
-    BatchSetupModel &batch = pages.batch();
+    BatchSetupModel &batch = pages.batchSetup();
     // As the main window's Batch button lists the table: every row checked.
-    batch.handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 1}); // WM_USER+18
+    batch.listTable(true);
     if (!batch.canSave()) {
         out("Nothing was read that could be saved.\n");
         return ExitRefused;
@@ -193,13 +141,14 @@ int backup(MainModel &model, CorePages &pages, const QString &path, const Output
     return ResultSuccess;
 }
 
-int apply(MainModel &model, CorePages &pages, const QString &path, bool autoStationId, const Output &out)
+int apply(PageSet &pages, const QString &path, bool autoStationId, const Output &out, const StopCheck &stop)
 {
-    BatchSetupModel &batch = pages.batch();
+    MainModel &model = pages.main();
+    BatchSetupModel &batch = pages.batchSetup();
     if (!batch.openConfigFile(path))
         return ExitRefused;
     // Every row of the file, the GSM band command included.
-    batch.handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 1}); // WM_USER+18
+    batch.listTable(true);
     batch.setAutoStationId(autoStationId);
     const BatchListModel &list = batch.list();
     if (list.rowCount() == 0) {
@@ -222,7 +171,18 @@ int apply(MainModel &model, CorePages &pages, const QString &path, bool autoStat
         }
         return false;
     };
-    waitUntil([&] { return !outstanding(); });
+    int stopsSeen = 0;
+    waitUntil([&] {
+        const auto [stops, why] = stop ? stop() : std::pair<int, QString>{0, QString()};
+        if (stops > stopsSeen) {
+            stopsSeen = stops;
+            if (stops == 1)
+                batch.stopRun(why);
+            else
+                batch.abandonRun(why);
+        }
+        return stopsSeen >= 2 || !outstanding();
+    });
     QObject::disconnect(c);
 
     int exitCode = ResultSuccess;
@@ -230,16 +190,18 @@ int apply(MainModel &model, CorePages &pages, const QString &path, bool autoStat
         const QString &s = list.row(r).status;
         if (s.isEmpty())
             out(rowLine(list.row(r), QStringLiteral("Not sent")));
-        const int code = s.isEmpty() ? ExitNotSent : resultCodeOf(s);
+        const int result = list.row(r).result;
+        const int code = s.isEmpty() || result == BatchRow::NoResult ? ExitNotSent : result;
         if (exitCode == ResultSuccess && code != ResultSuccess)
             exitCode = code;
     }
     return exitCode;
 }
 
-int diff(MainModel &model, CorePages &pages, const QString &path, const Output &out)
+int diff(PageSet &pages, const QString &path, const Output &out)
 {
-    BatchSetupModel &batch = pages.batch();
+    MainModel &model = pages.main();
+    BatchSetupModel &batch = pages.batchSetup();
     if (!batch.openConfigFile(path))
         return ExitRefused;
     std::vector<std::pair<int, QByteArray>> fileRows;
@@ -250,10 +212,7 @@ int diff(MainModel &model, CorePages &pages, const QString &path, const Output &
         out("The file holds no commands.\n");
         return ExitRefused;
     }
-    CompareRun run(model);
-    AnalogChannelModel &analog = pages.analogChannel();
-    run.addRead([&analog](MainModel &) { analog.checkSensorSerialNumbers(); },
-                [&analog](MainModel &) { analog.recordAlarmDelays(); });
+    CompareRun &run = pages.compareRun();
     if (!run.start(fileRows))
         return ExitRefused;
     waitUntil([&] { return !run.running(); });
