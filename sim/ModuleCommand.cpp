@@ -56,7 +56,10 @@ int runModuleCommand(const QStringList &args, const std::function<bool()> &inter
     const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Start with KEY set to VALUE (repeatable), e.g. --set C1_CLI_PP4=5011."), QStringLiteral("KEY=VALUE"));
     const QCommandLineOption pack(QStringLiteral("pack-ms"), QStringLiteral("With --serial: milliseconds the line must be quiet before its bytes go out as one datagram. Default 500."), QStringLiteral("MS"), QStringLiteral("500"));
     const QCommandLineOption mute(QStringLiteral("mute-after"), QStringLiteral("Stop answering the configuration protocol after N answers."), QStringLiteral("N"));
-    p.addOptions({address, mac, state, serial, logger, configPort, set, pack, mute});
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("The configuration password writes must carry. Default 57721."), QStringLiteral("P"));
+    const QCommandLineOption lieReads(QStringLiteral("lie-reads"), QStringLiteral("Hostile: answer every read with KEY and VALUE, whatever was asked."), QStringLiteral("KEY=VALUE"));
+    const QCommandLineOption flood(QStringLiteral("flood-discovery"), QStringLiteral("Hostile: follow each discovery answer with N answers of made-up modules (some MACs twice in two spellings, some no MAC at all)."), QStringLiteral("N"));
+    p.addOptions({address, mac, state, serial, logger, configPort, set, pack, mute, password, lieReads, flood});
     QStringList argv = args;
     argv.prepend(QStringLiteral("kaspen-sim module"));
     if (!p.parse(argv))
@@ -95,6 +98,23 @@ int runModuleCommand(const QStringList &args, const std::function<bool()> &inter
             return usageError(QStringLiteral("--set wants KEY=VALUE, not %1").arg(kv));
         st.keys[kv.left(eq).toLatin1()] = kv.mid(eq + 1).toLatin1();
     }
+    if (p.isSet(password))
+        st.password = p.value(password).toLatin1();
+    Module::Lies lies;
+    if (p.isSet(lieReads)) {
+        const QString kv = p.value(lieReads);
+        const int eq = kv.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("--lie-reads wants KEY=VALUE, not %1").arg(kv));
+        lies.readKey = kv.left(eq).toLatin1();
+        lies.readValue = kv.mid(eq + 1).toLatin1();
+    }
+    if (p.isSet(flood)) {
+        bool ok = false;
+        lies.floodCount = p.value(flood).toInt(&ok);
+        if (!ok || lies.floodCount < 0 || lies.floodCount > 1000000)
+            return fail(QStringLiteral("--flood-discovery wants a number of answers"));
+    }
     int port = 0;
     if (p.isSet(configPort)) {
         port = p.value(configPort).toInt();
@@ -108,6 +128,7 @@ int runModuleCommand(const QStringList &args, const std::function<bool()> &inter
         return usageError(QStringLiteral("the configuration port must be 1 to 65535"));
 
     Module module(st);
+    module.setLies(lies);
     ModuleEndpoint endpoint(module);
     endpoint.setConfigPort(quint16(port));
     std::unique_ptr<Logger> sim;

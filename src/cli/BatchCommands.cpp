@@ -6,6 +6,7 @@
 #include "pages/batch/BackupRun.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
+#include "session/LogJournal.h"
 #include "session/MainModel.h"
 #include "session/Session.h"
 
@@ -21,7 +22,8 @@ namespace {
 
 QByteArray rowLine(const BatchRow &r, const QString &status)
 {
-    QByteArray line = r.number + '\t' + r.object + '\t' + r.parameters;
+    // Parameters read back from a logger: escaped, one row per line.
+    QByteArray line = r.number + '\t' + r.object + '\t' + LogJournal::escaped(r.parameters);
     if (!status.isNull())
         line += '\t' + status.toLatin1();
     return line + '\n';
@@ -55,7 +57,7 @@ int readMessage(PageSet &pages, int slot, const Output &out)
         return ExitRefused;
     out(model.exchange().statusText().toLocal8Bit() + '\n');
     out(alarmslots::slotText(slot) + '\t' + alarmslots::cellName(page->page(), row, column) + '\t'
-        + (page->ticked(row, column) ? "1" : "0") + '\t' + page->text(row, column) + '\n');
+        + (page->ticked(row, column) ? "1" : "0") + '\t' + LogJournal::escaped(page->text(row, column)) + '\n');
     return result;
 }
 

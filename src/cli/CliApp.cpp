@@ -3,6 +3,7 @@
 #include "session/MainModel.h"
 #include "base/MessageSink.h"
 #include "base/Clock.h"
+#include "session/LogJournal.h"
 #include "base/DurableFile.h"
 #include "session/LogPanes.h"
 #include "records/PhoneBook.h"
@@ -443,6 +444,7 @@ int downloadCommand(PageSet &pages, const Options &o)
         return ExitInterrupted;
     case DataRecordModel::Outcome::NoData:
     case DataRecordModel::Outcome::UnknownInterval:
+    case DataRecordModel::Outcome::BadCount:
         return ResultDataError;
     default:
         return ExitWriteFailed;
@@ -545,12 +547,15 @@ int deviceCommand(const Options &o, CliSink &sink)
     model.session().setAcceptsOtherLogger(o.acceptOtherStation);
 
     // backup, apply, settings, get and set print their rows instead of the log panes.
+    // What a logger or a modem sent reaches the terminal with its control
+    // bytes escaped, as Save Log writes it: no text of theirs can move the
+    // cursor, clear the screen or start a line of its own.
     if (!batchCommand && !settingCommand) {
         QObject::connect(&model, &MainModel::sendLogAdded, [](const QByteArray &text) {
-            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + text + "\n\n");
+            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + LogJournal::escaped(text) + "\n\n");
         });
         QObject::connect(&model, &MainModel::dataLogAdded, [](const QByteArray &copy) {
-            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + copy + "\n\n");
+            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + LogJournal::escaped(copy) + "\n\n");
         });
     }
 
@@ -819,6 +824,7 @@ QString usage()
         "taken as the answer.\n"
         "\n"
         "Exit codes: 0 success, 1 refused by the logger, 2 time-out, 3 password error,\n"
+        "4 the GSM modem refused to send (its words follow \"Modem Error\"),\n"
         "5 data error, 64 refused before sending (the message is printed; also when\n"
         "the phone book cannot be used or another logger is on the line), 65 usage,\n"
         "66 the link went away or a file could not be written (the path and the\n"

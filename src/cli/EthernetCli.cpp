@@ -6,12 +6,15 @@
 #include "pages/phonebook/PhoneBookModel.h"
 #include "protocol/ModuleProtocol.h"
 #include "session/EthernetModules.h"
+#include "session/LogJournal.h"
 #include "session/MainModel.h"
 #include "pages/PageSet.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+
+#include <algorithm>
 
 namespace kaspen::cli {
 
@@ -60,12 +63,13 @@ int chooseModule(EthernetModules &modules, const QByteArray &id)
     return 0;
 }
 
-// The exit code of a module operation's outcome.
-int outcomeExitCode(int outcome)
+// The exit code of a module operation's outcome: a module that answered
+// "no" refused (1), only one that did not answer is "no reply" (2).
+int outcomeExitCode(int outcome, ModuleFailure failure)
 {
     switch (outcome) {
     case OutcomeSuccess: return 0;
-    case OutcomeConnectError: return ResultNoReply;
+    case OutcomeConnectError: return isModuleRefusal(failure) ? ResultRefused : ResultNoReply;
     default: return ResultRefused; // "Command Fail", "Unknown Error"
     }
 }
@@ -96,7 +100,7 @@ int scanCommand(const Printer &out)
         return ResultNoReply;
     out("No\tIP Address\tMAC Address\n");
     for (const DiscoveredModule &d : modules.discovered())
-        out(QByteArray::number(d.number) + '\t' + d.ip + '\t' + d.mac + '\n');
+        out(QByteArray::number(d.number) + '\t' + LogJournal::escaped(d.ip) + '\t' + LogJournal::escaped(d.mac) + '\n');
     return 0;
 }
 
@@ -136,9 +140,15 @@ int moduleCommand(const QStringList &rest, const Printer &out)
         const ModuleConfigRow *row = modules.config(modules.chosenNumber());
         if (!row)
             return ResultNoReply;
-        for (const char *key : ModuleConfigRow::keys())
-            out(QByteArray(key) + '\t' + row->value(key) + '\n');
-        return 0;
+        // A key the module did not give is shown empty, and why on its own line.
+        for (const char *key : ModuleConfigRow::keys()) {
+            const bool unread = std::any_of(row->unread.cbegin(), row->unread.cend(),
+                                            [&](const auto &u) { return u.first == key; });
+            out(QByteArray(key) + '\t' + LogJournal::escaped(unread ? QByteArray() : row->value(key)) + '\n');
+        }
+        for (const auto &[key, why] : row->unread)
+            showError(QStringLiteral("%1 was not read: %2").arg(QString::fromLatin1(key), why));
+        return row->unread.isEmpty() ? 0 : ResultRefused;
     }
     int outcome = -1;
     QObject::connect(&page, &EthernetSettingModel::operationDone, [&](int, int o) { outcome = o; });
@@ -152,10 +162,10 @@ int moduleCommand(const QStringList &rest, const Printer &out)
             EthernetSettingModel::Field f = r.field;
             if (f == EthernetSettingModel::Server1Ip && page.server1Mode() == 1)
                 f = EthernetSettingModel::Server1Domain;
-            out(QByteArray(r.key) + '\t' + page.field(f) + '\n');
+            out(QByteArray(r.key) + '\t' + LogJournal::escaped(page.field(f)) + '\n');
         }
-        out(moduleOutcomeText(outcome).toLatin1() + '\n');
-        return outcomeExitCode(outcome);
+        out(modules.statusText().toLatin1() + '\n');
+        return outcomeExitCode(outcome, page.lastFailure());
     }
     const QByteArray value = rest.value(4).toLocal8Bit();
     if (op->operation == EthernetSettingModel::SetServer1)
@@ -167,8 +177,8 @@ int moduleCommand(const QStringList &rest, const Printer &out)
     if (!page.set(op->operation))
         return ExitRefused;
     spinUntil([&] { return outcome >= 0; });
-    out(moduleOutcomeText(outcome).toLatin1() + '\n');
-    return outcomeExitCode(outcome);
+    out(modules.statusText().toLatin1() + '\n');
+    return outcomeExitCode(outcome, page.lastFailure());
 }
 
 int ethernetPhonebookCommand(const QString &verb, const QMap<QString, QString> &values, const Printer &out)

@@ -191,6 +191,9 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     statusRow->addWidget(m_resultPicture);
     m_statusText = new ui::StatusText(QStringLiteral("Status"), m_content);
     m_statusText->setMinimumWidth(160);
+    // A result with its reason ("Modem Error: +CMS ERROR: 500", a module's
+    // refusal) takes a second line rather than being cut.
+    m_statusText->setWordWrap(true);
     QFont statusFont = m_statusText->font();
     statusFont.setBold(true);
     m_statusText->setFont(statusFont);

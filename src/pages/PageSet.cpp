@@ -34,7 +34,13 @@ PageSet::PageSet(MainModel &main, QObject *parent) : QObject(parent), m_main(mai
     wireSharedEvents();
 }
 
-PageSet::~PageSet() = default;
+PageSet::~PageSet()
+{
+    // A batch still running keeps its record as Batch Setup goes, and the
+    // page that shows it looks at the other models then (Compare with
+    // Logger): it goes first, while they are all there.
+    m_batchSetup.reset();
+}
 
 void PageSet::wireSharedEvents()
 {

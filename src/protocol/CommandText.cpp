@@ -188,4 +188,14 @@ std::optional<PasswordPair> passwordsOfCommand(const QByteArray &text)
     return PasswordPair{args.left(6), args.mid(7, 6)};
 }
 
+qsizetype framingByteIn(const QByteArray &text, bool closedByBang)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text.at(i));
+        if (c == '#' || c < 0x20 || c == 0x7F || (closedByBang && c == '!'))
+            return i;
+    }
+    return -1;
+}
+
 } // namespace kaspen

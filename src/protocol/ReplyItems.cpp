@@ -67,11 +67,44 @@ bool isModemEcho(const QByteArray &text)
     return text.contains("AT+BJSD") || text.contains("message send");
 }
 
+namespace {
+bool isModemRefusal(const QByteArray &line)
+{
+    return line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR");
+}
+} // namespace
+
+ModemLines splitModemLines(const QByteArray &text, bool gsmModem)
+{
+    ModemLines out;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = pos;
+        while (end < text.size() && text.at(end) != '\r' && text.at(end) != '\n')
+            ++end;
+        const QByteArray line = text.mid(pos, end - pos).trimmed();
+        const bool echo = line.startsWith("AT+BJSD") || line == "message send";
+        const bool modem = gsmModem && (line == "OK" || isModemRefusal(line));
+        if (!line.isEmpty() && !echo && !modem)
+            break; // the reply begins here
+        if (modem && line != "OK")
+            out.refusal += (out.refusal.isEmpty() ? "" : " ") + line;
+        pos = end;
+        while (pos < text.size() && (text.at(pos) == '\r' || text.at(pos) == '\n'))
+            ++pos;
+    }
+    out.reply = text.mid(pos);
+    if (isModemEcho(out.reply))
+        out.reply.clear();
+    return out;
+}
+
 QByteArray GsmAccumulator::take(const QByteArray &received, bool gsmModem)
 {
-    if (isModemEcho(received))
+    const QByteArray reply = splitModemLines(received, gsmModem).reply;
+    if (reply.isEmpty())
         return {};
-    const QByteArray text = gsmModem ? ReassembleGsmText(received) : received;
+    const QByteArray text = gsmModem ? ReassembleGsmText(reply) : reply;
     if (text.isEmpty())
         return {}; // more parts expected
     reset();

@@ -39,6 +39,20 @@ QList<QByteArray> splitFields(const QByteArray &value, int count);
 // "message send"): never dispatched as a reply.
 bool isModemEcho(const QByteArray &text);
 
+// A received text split into the GSM modem's own lines at its head and what
+// follows them. Modem lines on every link: the "AT+BJSD" echo and "message
+// send"; on the GSM modem link also "OK" and the modem's refusal ("ERROR",
+// "+CMS ERROR: n", "+CME ERROR: n"). Blank lines between them are skipped.
+struct ModemLines {
+    // The text after the modem's lines, as received; empty when there is
+    // none, or when it still holds an echo (isModemEcho: never dispatched).
+    QByteArray reply;
+    // The modem's refusal, in its words (lines joined by a space); empty
+    // when it did not refuse.
+    QByteArray refusal;
+};
+ModemLines splitModemLines(const QByteArray &text, bool gsmModem);
+
 class GsmAccumulator {
 public:
     // ReassembleGsmText: returns the whole reply once complete, otherwise an
@@ -47,10 +61,11 @@ public:
     QByteArray ReassembleGsmText(const QByteArray &text);
     void reset();
 
-    // One received text as the reply intake takes it: empty for a modem
-    // acknowledgement (isModemEcho) and, on the GSM modem link, while more
-    // parts are expected; otherwise the whole reply, after which the
-    // accumulator starts afresh.
+    // One received text as the reply intake takes it, without the modem's
+    // lines in front of it (splitModemLines): empty for a modem
+    // acknowledgement alone and, on the GSM modem link, while more parts are
+    // expected; otherwise the whole reply, after which the accumulator starts
+    // afresh.
     QByteArray take(const QByteArray &received, bool gsmModem);
 
     const QByteArray &buffer() const { return m_buffer; }

@@ -5,6 +5,7 @@
 #include "base/DurableFile.h"
 #include "base/InstallPaths.h"
 #include "records/XmlDocument.h"
+#include "protocol/ModuleProtocol.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -460,6 +461,8 @@ void PhoneBook::UpdateEthernetIp(const QByteArray &id, const QByteArray &ip)
 
 void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip, const QByteArray &mac)
 {
+    if (mac.isEmpty())
+        return;
     const QString path = ethernetBookPath();
     const BookLock lock(path);
     if (!lock)
@@ -474,12 +477,15 @@ void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip
     bool matched = false;
     if (existing) {
         while (doc.FindElement(kRecord)) {
-            if (doc.GetAttribute(doc.AttributeName(DeviceMac)) != mac)
+            // The same module in another letter case is the same entry; it
+            // keeps the spelling the search reported.
+            if (doc.GetAttribute(doc.AttributeName(DeviceMac)).toUpper() != mac.toUpper())
                 continue;
             // A known module: its Connect ID and passwords stay, its IP changes.
             for (const int field : {Phone, Enquiry, Setup})
                 doc.SetAttribute(kEthNames[field], doc.GetAttribute(doc.AttributeName(field)));
             doc.SetAttribute(kEthNames[DeviceIp], ip);
+            doc.SetAttribute(kEthNames[DeviceMac], mac);
             matched = true;
             break;
         }
@@ -500,8 +506,17 @@ void PhoneBook::MergeDiscoveredDevices(const QList<DiscoveredDevice> &devices)
     QList<DiscoveredDevice> sorted = devices;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const DiscoveredDevice &a, const DiscoveredDevice &b) { return a.connectionNumber < b.connectionNumber; });
-    for (const DiscoveredDevice &d : sorted)
+    // Each module once, and no more of them than one search lists.
+    QList<QByteArray> seen;
+    for (const DiscoveredDevice &d : sorted) {
+        const QByteArray mac = d.mac.toUpper();
+        if (mac.isEmpty() || seen.contains(mac))
+            continue;
+        if (seen.size() >= module::MaxModulesPerSearch)
+            break;
+        seen.append(mac);
         MergeDiscoveredDevice(QString::asprintf("%06d", d.connectionNumber).toLatin1(), d.ip, d.mac);
+    }
 }
 
 void PhoneBook::LoadEthernetTable()

@@ -106,12 +106,16 @@ public:
     bool DeleteEthernetEntry(const QByteArray &id);
     void UpdateEthernetPasswords(const QByteArray &id, const QByteArray &enquiry, const QByteArray &setup);
     void UpdateEthernetIp(const QByteArray &id, const QByteArray &ip);
-    // A module whose MAC is in the book gets the new IP and keeps its
-    // Connect ID and passwords; an unknown MAC gets a new record with empty
-    // phone number and passwords. Writes the file; does not reload the table.
+    // A module whose MAC is in the book (in any letter case) gets the new IP
+    // and the MAC's spelling given here, and keeps its Connect ID and
+    // passwords; an unknown MAC gets a new record with empty phone number and
+    // passwords; an empty one nothing. Writes the file; does not reload the
+    // table. (The search gives MACs checked, in one spelling.)
     void MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip, const QByteArray &mac);
     // One merge per device, in ascending order of connection number, with
-    // the Connect ID "%06d" of that number.
+    // the Connect ID "%06d" of that number: each MAC once (in any letter
+    // case), at most module::MaxModulesPerSearch devices (what one search
+    // lists).
     void MergeDiscoveredDevices(const QList<DiscoveredDevice> &devices);
     void LoadEthernetTable();
     void SelectEthernetEntry(const QByteArray &id);

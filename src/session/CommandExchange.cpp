@@ -1,6 +1,7 @@
 #include "session/CommandExchange.h"
 #include "session/Session.h"
 #include "base/Clock.h"
+#include "session/LogJournal.h"
 #include "session/LogPanes.h"
 #include "session/ActivityText.h"
 
@@ -13,6 +14,7 @@ QString resultText(int resultCode, bool ipCommandSent)
     case ResultRefused: return ipCommandSent ? QStringLiteral("Command Success") : QStringLiteral("Command Fail ");
     case ResultNoReply: return QStringLiteral("Command Time Out");
     case ResultPasswordError: return QStringLiteral("Password Error");
+    case ResultModemError: return QStringLiteral("Modem Error");
     case ResultDataError: return QStringLiteral("Data Error");
     case ResultLineLost: return QStringLiteral("Connection Error");
     case ResultOtherLogger: return QStringLiteral("Other Logger");
@@ -41,6 +43,7 @@ void CommandExchange::StartCommandExchange()
     if (!notice.isEmpty())
         emit setupLogNotice(notice.toLocal8Bit());
     record.resultCode = ResultNoReply;
+    record.resultDetail.clear();
     record.inProgress = true;
     m_status = QStringLiteral("Command in progress");
     m_activity = activityOf(record.commandCode, record.lastText, record.deviceId);
@@ -129,6 +132,8 @@ void CommandExchange::FinishCommandExchange()
     m_progressVisible = false;
     m_tick = 0;
     m_status = resultText(record.resultCode, m_session.ipCommandSent());
+    if (!record.resultDetail.isEmpty() && !m_status.isEmpty())
+        m_status += QStringLiteral(": ") + QString::fromLatin1(LogJournal::escaped(record.resultDetail));
     m_picture = record.resultCode == ResultSuccess ? BitmapSuccess : BitmapIdle;
     record.inProgress = false;
     const int code = record.commandCode;

@@ -65,22 +65,37 @@ void ReplyDispatcher::intake(const QByteArray &received)
         refuseOversized(received.size());
         return;
     }
+    // The GSM modem's own lines in front: a refusal ends the command at once
+    // (the logger never got it); the acknowledgement is not the reply, but a
+    // reply that came with it in one read is.
+    const bool gsm = m_session.link() == LinkGsmModem;
+    const ModemLines modem = splitModemLines(received, gsm);
+    if (!modem.refusal.isEmpty()) {
+        if (record.inProgress) {
+            record.resultCode = ResultModemError;
+            record.resultDetail = modem.refusal;
+            record.inProgress = false;
+        }
+        m_gsm.reset();
+        emit dataLogEntry(dataLogsCopy(received));
+        return;
+    }
     // 3. The two final error results.
     bool resultFinal = false;
-    if (received == "SMS format is error!") {
+    if (modem.reply == "SMS format is error!") {
         record.resultCode = ResultDataError;
         record.inProgress = false;
         resultFinal = true;
-    } else if (received == "Password is error!") {
+    } else if (modem.reply == "Password is error!") {
         record.resultCode = ResultPasswordError;
         record.inProgress = false;
         resultFinal = true;
     }
     QByteArray text = received;
-    // 4. The GSM modem's own acknowledgement is never dispatched.
-    if (!isModemEcho(received)) {
+    // 4. The GSM modem's acknowledgement alone is never dispatched.
+    if (!modem.reply.isEmpty()) {
         // 5. GSM reassembly; 6. the accumulator starts afresh after a whole reply.
-        text = m_gsm.take(received, m_session.link() == LinkGsmModem);
+        text = m_gsm.take(modem.reply, gsm);
         if (m_gsm.overflowed()) {
             refuseOversized(MaxReplyBytes + 1);
             return;

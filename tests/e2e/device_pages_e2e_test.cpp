@@ -91,13 +91,16 @@ protected:
         EXPECT_EQ(finished.last(), "Command Success") << sink.texts().join('|').toStdString();
         return finished.last() == "Command Success";
     }
+    // std::invoke rather than ->*: GCC 12 with -fsanitize=address,undefined
+    // at -O1 makes a wrong `this` of the member-function-pointer call in
+    // these lambdas (the sanitizer suite crashed there).
     bool sendOk(bool (DeviceSetupModel::*press)())
     {
-        return exchange([&] { ASSERT_TRUE(((*device).*press)()); });
+        return exchange([this, press] { ASSERT_TRUE(std::invoke(press, device)); });
     }
     bool sendOk(bool (RelayOutputModel::*press)())
     {
-        return exchange([&] { ASSERT_TRUE(((*relay).*press)()); });
+        return exchange([this, press] { ASSERT_TRUE(std::invoke(press, relay)); });
     }
     QByteArray simLog() const
     {

@@ -117,6 +117,15 @@ TEST(AlarmMessageModel, SetButtons)
         {In, 0, 0, true, "Mains back", "222222#SMSSET41:1,10,Mains back#", 19041, ""},
         {In, 10, 1, true, "hidden row", "222222#SMSSET51:1,10,hidden row#", 19051, ""},
         {In, 3, 1, true, "", "", 0, "Digital Input Channel IN03 Content is empty!"},
+        // Bytes that frame a command never go inside one.
+        {Ad, 5, 0, true, "a#PS:000000,000000", "", 0,
+         "Analog Channel AD05 Content holds \"#\", which the logger would read as part of the command, not of the "
+         "text: nothing was sent. Remove it and set again."},
+        {In, 2, 0, true, "door\r\nAT+BJSD=1,9,x", "", 0,
+         "Digital Input Channel IN02 Content holds the control character 0x0D, which the logger would read as part of "
+         "the command, not of the text: nothing was sent. Remove it and set again."},
+        {Ad, 1, 0, false, "not sent#", "222222#SMSSET01:0#", 19001, ""}, // the box is clear: the text stays home
+        {Ad, 1, 0, true, "50% full, pump 1!", "222222#SMSSET01:1,17,50% full, pump 1!#", 19001, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(pageName(c.page)) + " row " + std::to_string(c.row) + " column "

@@ -322,6 +322,30 @@ TEST(DeviceSetupModel, PhoneNumbersOverNineteenCharactersAreEmptied)
     }
 }
 
+TEST(DeviceSetupModel, PhoneNumbersThatWouldFrameTheCommandAreNotSent)
+{
+    PageFixture f(ModelOrvelA);
+    DeviceSetupModel m(f.session);
+    m.setAlarmPhone(3, "01#PS:000000,0000");
+    EXPECT_FALSE(m.sendAlarmPhone(3));
+    m.setAlarmPhone(4, "0123!#AP5:6");
+    EXPECT_FALSE(m.sendAlarmPhone(4));
+    m.setControlCentre("0123\n");
+    m.setSmsUploadIndex(0);
+    EXPECT_FALSE(m.sendSmsUpload());
+    EXPECT_EQ(f.sink.texts(),
+              (QStringList{"Alarm Phone Number 3 holds \"#\", which the logger would read as part of the command, not of "
+                           "the text: nothing was sent. Remove it and set again.",
+                           "Alarm Phone Number 4 holds \"!\", which the logger would read as part of the command, not of "
+                           "the text: nothing was sent. Remove it and set again.",
+                           "Control Centre Number holds the control character 0x0A, which the logger would read as part "
+                           "of the command, not of the text: nothing was sent. Remove it and set again."}));
+    EXPECT_TRUE(f.line->written.isEmpty());
+    m.setAlarmPhone(3, "+49123456");
+    EXPECT_TRUE(m.sendAlarmPhone(3));
+    EXPECT_EQ(f.lastWritten(), "222222#AP3:+49123456!#");
+}
+
 TEST(DeviceSetupModel, DotsButtonTakesTheClocksLocalTime)
 {
     FixedClock fixed(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59)));

@@ -107,6 +107,15 @@ TEST_F(DispatchFixture, TableOfCodesAndReplies)
         {"unknown code runs on", 30000, "", "Set success!", -1, true, none},
         {"modem echo is never dispatched", codes::ReadBlock1, "", "AT+BJSD OK message send", -1, true, none, Flow::None,
          false, true},
+        {"the modem's ERROR ends the command as a modem error", codes::ReadBlock1, "", "AT+BJSD\r\nERROR\r\n", 4, false,
+         none, Flow::None, false, true},
+        {"the modem's +CMS ERROR alone", codes::Status, "", "+CMS ERROR: 500\r\n", 4, false, none, Flow::None, true, true},
+        {"ERROR on a cable is the logger's text", codes::ReadBlock1, "", "ERROR", 5, false, none},
+        {"the acknowledgement and the reply in one read", codes::ReadBlock1, "",
+         "AT+BJSD\r\nOK\r\nmessage send\r\n#STC1:000001;L:024;TM:1;#", 0, false, {"Device Setup", "Relay Output"},
+         Flow::None, false, true},
+        {"the acknowledgement and a password error in one read", codes::ReadBlock1, "",
+         "AT+BJSD\r\nOK\r\nmessage send\r\nPassword is error!", 3, false, none, Flow::None, false, true},
     };
     for (const DispatchCase &c : cases) {
         SCOPED_TRACE(c.name);

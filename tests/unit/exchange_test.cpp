@@ -1,4 +1,5 @@
 #include "session/MainModel.h"
+#include "pages/datarecord/DataRecordModel.h"
 #include "base/Clock.h"
 #include "session/LogPanes.h"
 #include "support/FakeLine.h"
@@ -311,4 +312,81 @@ TEST_F(ExchangeFixture, ChoosingADeviceSendsTheConnectTimeQuery)
     EXPECT_EQ(sink.last(), "Command is in progress");
     model->session().serialRecord().inProgress = false;
     EXPECT_TRUE(line->written.isEmpty());
+}
+
+// Replies a hostile modem or logger could send: each ends its command at the
+// next tick, with a result that says what happened, and the page takes
+// nothing that was not asked for.
+TEST_F(ExchangeFixture, HostileRepliesEndTheirCommandAtOnceWithAClearResult)
+{
+    struct Case {
+        const char *name;
+        int link;
+        bool query; // a query for five records (one on the GSM modem); else "#1"
+        QList<QByteArray> replies;
+        const char *status;
+        int rows;          // query: rows shown; "#1": blocks forwarded
+        QString date, time; // query: the first row's Date and Time
+        const char *message = "";
+    };
+    // On the GSM modem a record is whole once its "L:" length has come.
+    const QByteArray block = "#STC1:000001;L:050;TM:2612101044;PS:111111,222222;#";
+    const std::vector<Case> cases = {
+        {"the modem's ERROR", LinkGsmModem, false, {"AT+BJSD\r\nERROR\r\n"}, "Modem Error: ERROR", 0},
+        {"the modem's +CMS ERROR", LinkGsmModem, false, {"AT+BJSD\r\n+CMS ERROR: 500\r\n"}, "Modem Error: +CMS ERROR: 500", 0},
+        {"the acknowledgement and the reply in one read", LinkGsmModem, false,
+         {"AT+BJSD\r\nOK\r\nmessage send\r\n" + block}, "Command Success", 1},
+        {"the acknowledgement in two reads, then the reply", LinkGsmModem, false,
+         {"AT+BJSD\r\nOK\r\n", "message send\r\n", block}, "Command Success", 1},
+        {"two billion records claimed", LinkRs232, true, {"#STD:000001;D:1;T:2000000000;TM:260305073000;A00:1;#"},
+         "Data Error", 0, {}, {}, "The logger's reply claims 2000000000 records where 5 were asked for: nothing of it was taken."},
+        {"six records for a query of five, in two packets", LinkRs232, true,
+         {"#STD:000001;D:1;T:3;TM:260305073000;A00:1|2|3;#STD:000001;D:1;T:3;TM:260305080000;A00:1|2|3;#"}, "Data Error",
+         0, {}, {}, "The logger's reply claims 6 records where 5 were asked for: nothing of it was taken."},
+        {"a count that is no number", LinkRs232, true, {"#STD:000001;D:1;T:x5;TM:260305073000;A00:1;#"}, "Data Error", 0,
+         {}, {}, "The logger's reply gives no readable number of records (\"T:\"): nothing of it was taken."},
+        {"the count asked for", LinkRs232, true, {"#STD:000001;D:1;T:5;TM:260305073000;A00:1|2|3|4|5;#"}, "Command Success",
+         5, "03/05/2026", "07:30:00"},
+        {"an impossible record time", LinkRs232, true, {"#STD:000001;D:1;T:2;TM:269999999999;A00:1|2;#"},
+         "Command Success", 2, "TM:269999999999", "invalid time"},
+        {"a record without a time", LinkRs232, true, {"#STD:000001;D:1;T:1;A00:1;#"}, "Command Success", 1, "no TM",
+         "invalid time"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pages->taken.clear();
+        pages->texts.clear();
+        sink.clear();
+        auto *line = connect(c.link);
+        DataRecordModel &records = pageSet->dataRecord();
+        if (c.query) {
+            records.setHour(7);
+            records.setMinute(30);
+            records.setCount(5);
+            ASSERT_TRUE(records.query());
+        } else {
+            model->readBlock(1);
+        }
+        post();
+        model->exchange().tick();
+        for (const QByteArray &reply : c.replies)
+            line->reply(reply);
+        model->exchange().tick(); // the next tick ends it
+        EXPECT_FALSE(model->exchange().running());
+        EXPECT_EQ(status(), QString::fromLatin1(c.status));
+        if (c.query) {
+            ASSERT_EQ(records.rows().size(), c.rows);
+            if (c.rows > 0) {
+                EXPECT_EQ(records.rows().first().date, c.date);
+                EXPECT_EQ(records.rows().first().time, c.time);
+                EXPECT_EQ(records.rows().first().invalidTime, c.time == QLatin1String("invalid time"));
+            }
+        } else {
+            EXPECT_EQ(pages->taken.size(), c.rows * 2); // Device Setup and Relay Output
+            for (const QByteArray &t : pages->texts)
+                EXPECT_EQ(t, block); // without the modem's lines
+        }
+        EXPECT_EQ(sink.texts(), c.message[0] ? QStringList{QString::fromLatin1(c.message)} : QStringList());
+        model->session().serialRecord().commandCode = codes::None;
+    }
 }

@@ -1,4 +1,5 @@
 #include "pages/batch/ConfigCompare.h"
+#include "session/LogJournal.h"
 
 #include "pages/LoggerReads.h"
 #include "pages/batch/BatchList.h"
@@ -122,9 +123,12 @@ int differingCount(const std::vector<CompareRow> &rows)
 
 QByteArray lineOf(int number, const CompareRow &row)
 {
+    // Values from the file and the logger with their control bytes escaped:
+    // one line per row, whatever they hold.
     const bool compared = row.outcome == CompareRow::Same || row.outcome == CompareRow::Different;
     return QByteArray::number(number).rightJustified(2, '0') + '\t' + outcomeText(row.outcome) + '\t' + row.object
-        + '\t' + row.fileValue + '\t' + (compared ? row.loggerValue : row.reason);
+        + '\t' + LogJournal::escaped(row.fileValue) + '\t'
+        + (compared ? LogJournal::escaped(row.loggerValue) : row.reason);
 }
 
 } // namespace kaspen::compare

@@ -62,7 +62,8 @@ std::vector<CompareRow> compareRows(const std::vector<std::pair<int, QByteArray>
 int differingCount(const std::vector<CompareRow> &rows);
 
 // One tab-separated line: number, outcome, Object, file value, logger value
-// (or, for a row that is not readable or an action, why).
+// (or, for a row that is not readable or an action, why; the values with
+// their control bytes escaped, LogJournal::escaped).
 QByteArray lineOf(int number, const CompareRow &row);
 
 } // namespace compare

@@ -385,12 +385,29 @@ AlarmTextCut AlarmTextOnChange(QByteArray &text)
     return c;
 }
 
+bool FreeTextSendable(const QByteArray &text, const QString &what, bool closedByBang)
+{
+    const qsizetype at = framingByteIn(text, closedByBang);
+    if (at < 0)
+        return true;
+    const unsigned char c = static_cast<unsigned char>(text.at(at));
+    const QString which = c < 0x20 || c == 0x7F
+        ? QStringLiteral("the control character 0x%1").arg(QString::number(c, 16).rightJustified(2, QLatin1Char('0')).toUpper())
+        : QStringLiteral("\"%1\"").arg(QLatin1Char(char(c)));
+    showError(QStringLiteral("%1 holds %2, which the logger would read as part of the command, not of the text: "
+                             "nothing was sent. Remove it and set again.")
+                  .arg(what, which));
+    return false;
+}
+
 bool AlarmTextAtSet(const QByteArray &text, bool textTicked, const QString &subject)
 {
     if (textTicked && text.isEmpty()) {
         showError(subject + QStringLiteral(" Content is empty!"));
         return false;
     }
+    if (textTicked && !FreeTextSendable(text, subject + QStringLiteral(" Content"), false))
+        return false;
     if (text.size() > AlarmTextMaxBytes) {
         showError(subject + QStringLiteral(" Content over 60 byte!"));
         return false;

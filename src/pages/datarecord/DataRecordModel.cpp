@@ -6,6 +6,7 @@
 #include "base/DurableFile.h"
 #include "base/MessageSink.h"
 #include "protocol/ReplyItems.h"
+#include "session/LogJournal.h"
 #include "session/Session.h"
 
 #include <QFileInfo>
@@ -169,6 +170,7 @@ bool DataRecordModel::query()
     const int count = m_session.link() == LinkGsmModem ? 1 : std::clamp(m_count, 1, MaxCount);
     const QByteArray text =
         redeemCommand(m_session.currentEntry().enquiryPassword, redeemParameter(m_queryDate, m_hour, m_minute, count));
+    m_asked = count;
     const bool sent = m_session.SubmitCommand(Code, text);
     resetList();
     m_rowCounter = 0;
@@ -178,8 +180,42 @@ bool DataRecordModel::query()
     return sent;
 }
 
+qint64 DataRecordModel::claimedRecords(const QByteArray &reply)
+{
+    qint64 sum = 0;
+    for (const QByteArray &piece : splitPackets(reply, "#STD:")) {
+        const ItemValue t = GetItemValue(piece, ";T:");
+        if (t.position < 0)
+            continue; // no count: no rows
+        bool ok = false;
+        const qint64 n = t.value.trimmed().toLongLong(&ok);
+        if (!ok || n < 0 || n > MaxCount)
+            return ok && n > MaxCount ? n : -1;
+        sum += n;
+    }
+    return sum;
+}
+
+bool DataRecordModel::refuseClaim(const QByteArray &reply, int asked)
+{
+    const qint64 claimed = claimedRecords(reply);
+    if (claimed >= 0 && claimed <= asked)
+        return false;
+    // Nothing of it is believed: the exchange ends as a data error.
+    m_session.activeRecord().resultCode = ResultDataError;
+    showMessage(claimed < 0 ? QStringLiteral("The logger's reply gives no readable number of records (\"T:\"): "
+                                             "nothing of it was taken.")
+                            : QStringLiteral("The logger's reply claims %1 records where %2 were asked for: nothing "
+                                             "of it was taken.")
+                                  .arg(claimed)
+                                  .arg(asked));
+    return true;
+}
+
 void DataRecordModel::showQueryReply(const QByteArray &reply)
 {
+    if (refuseClaim(reply, m_asked))
+        return;
     for (const QByteArray &piece : splitPackets(reply, "#STD:")) {
         const int first = int(m_table.rows().size());
         bool columnsAdded = false;
@@ -412,6 +448,13 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
         if (m_saved > 0)
             text += QStringLiteral(" %1 records are saved in %2.").arg(m_saved).arg(m_path);
         endDownload(Outcome::UnknownInterval, text);
+        return;
+    }
+    // No reply carries more than a request can ask for; more is not
+    // believed (nor counted into the totals).
+    if (refuseClaim(reply, MaxCount)) {
+        endDownload(Outcome::BadCount,
+                    QStringLiteral("The download stopped. %1 records are saved in %2.").arg(m_saved).arg(m_path));
         return;
     }
     int records = 0;

@@ -102,7 +102,8 @@ public:
     // stop): the download waits for Cancel; kaspen-cli ends there.
     void exchangeFinished(int commandCode, int resultCode);
 
-    enum class Outcome { None, Completed, Cancelled, NoData, UnknownInterval, WriteFailed, NotSent };
+    // BadCount: a reply claimed more records than were asked for.
+    enum class Outcome { None, Completed, Cancelled, NoData, UnknownInterval, WriteFailed, NotSent, BadCount };
     Q_ENUM(Outcome)
     bool downloadActive() const { return m_active; }
     Outcome lastOutcome() const { return m_outcome; }
@@ -131,6 +132,10 @@ public:
     void downloadEndedByStatus();
 
     bool commandGuard();
+
+    // The records a reply claims (the sum of its "T:" items); -1 when a
+    // "T:" is no number or a negative one.
+    static qint64 claimedRecords(const QByteArray &reply);
 
     // The query and the download are two flows under one command code: the
     // one that was started last (query(), prepareDownload()) takes the
@@ -169,6 +174,9 @@ private:
     // The reply to "Status".
     void takeReply(int code, const QByteArray &text) override;
     QDateTime now() const;
+    // True (the exchange made a data error, the message shown) when the reply
+    // claims more than `asked` records or an unreadable number.
+    bool refuseClaim(const QByteArray &reply, int asked);
     bool sendRequest(const QDateTime &at, int count);
     void resetList();
     void setShownFile(const QString &text);
@@ -190,6 +198,7 @@ private:
 
     QDate m_queryDate;
     int m_hour = -1, m_minute = -1, m_count = -1;
+    int m_asked = 0; // records the last query asked for
     RecordTable m_table;
     QString m_shownFile;
     int m_rowCounter = 0;

@@ -1,6 +1,7 @@
 #include "pages/device/DeviceSetupModel.h"
 
 #include "base/MessageSink.h"
+#include "pages/channels/FieldRules.h"
 #include "session/Session.h"
 #include "protocol/ReplyNumbers.h"
 #include "base/Clock.h"
@@ -342,6 +343,8 @@ bool DeviceSetupModel::sendSmsUpload()
         showMessage(QStringLiteral("Please select SMS Upload Interval!"));
         return false;
     }
+    if (!FreeTextSendable(m_controlCentre, QStringLiteral("Control Centre Number"), true))
+        return false;
     const QByteArray code = smsUploadCode(smsUploadIntervals()[m_smsUpload]);
     return submit(CodeSmsUpload, build(CodeSmsUpload, setupPw(), {m_controlCentre, code}), true);
 }
@@ -351,6 +354,8 @@ bool DeviceSetupModel::sendAlarmPhone(int n)
     if (n < 1 || n > AlarmPhoneCount)
         return false;
     if (!commandGuard())
+        return false;
+    if (!FreeTextSendable(alarmPhone(n), QStringLiteral("Alarm Phone Number %1").arg(n), true))
         return false;
     return submit(CodeAlarmPhoneBase + n, build(CodeAlarmPhoneBase + n, setupPw(), {alarmPhone(n)}), true);
 }

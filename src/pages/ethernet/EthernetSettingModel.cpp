@@ -252,8 +252,10 @@ bool EthernetSettingModel::set(int operation)
     c.setModifyConfig(m_pendingKey, m_pendingValue);
     c.modifyDevice(m_mac, m_ip, EthernetModules::Password, m_searchByte, [this](const ModuleResult &r) {
         const int op = m_pendingOp;
+        m_lastFailure = r.failure;
         if (!r.ok()) {
-            m_modules.endOperation(OutcomeConnectError);
+            // The page's text, and why: a module that refused is not a dead one.
+            m_modules.endOperation(OutcomeConnectError, isModuleRefusal(r.failure) ? r.reason() : QString());
             emit operationDone(op, OutcomeConnectError);
             return;
         }
@@ -324,52 +326,67 @@ QList<EthernetSettingModel::CheckRead> EthernetSettingModel::checkReads(int oper
 
 bool EthernetSettingModel::check(int operation)
 {
-    using Read = CheckRead;
-    const QList<Read> reads = checkReads(operation);
+    const QList<CheckRead> reads = checkReads(operation);
     if (reads.isEmpty())
         return false;
     if (!m_modules.beginOperation())
         return false;
-    struct Run {
-        QList<Read> reads;
-        int next = 0;
-        bool lastOk = false;
-        std::function<void()> step;
-    };
-    auto run = std::make_shared<Run>();
+    auto run = std::make_shared<CheckRun>();
+    run->operation = operation;
     run->reads = reads;
-    auto end = [this, run, operation](int outcome) {
-        run->step = nullptr;
-        m_modules.endOperation(outcome);
-        emit operationDone(operation, outcome);
-    };
-    run->step = [this, run, end]() {
-        if (run->next >= run->reads.size()) {
-            emit fieldsChanged();
-            end(run->lastOk ? OutcomeSuccess : OutcomeFail);
-            return;
-        }
-        const Read r = run->reads[run->next++];
-        m_modules.client().getDevConfig(r.key, [this, run, r](const ModuleResult &res) {
-            run->lastOk = res.ok();
-            if (res.ok()) {
-                if (r.field == Server1Ip)
-                    showServer1(res.value); // and WM_USER+40 with the mode
-                else
-                    m_fields[r.field] = res.value;
-            }
-            if (run->step)
-                run->step();
-        });
-    };
-    m_modules.client().selectDevice(m_mac, m_ip, m_searchByte, [run, end](const ModuleResult &r) {
+    m_lastFailure = ModuleFailure::None;
+    m_modules.client().selectDevice(m_mac, m_ip, m_searchByte, [this, run](const ModuleResult &r) {
         if (!r.ok()) {
-            end(OutcomeConnectError);
+            m_lastFailure = r.failure;
+            endCheck(*run, OutcomeConnectError, isModuleRefusal(r.failure) ? r.reason() : QString());
             return;
         }
-        run->step();
+        readNext(run);
     });
     return true;
+}
+
+// The run is kept alive by the callback of the read in flight alone: no
+// closure refers to itself, so ending the chain frees nothing that is
+// still running.
+void EthernetSettingModel::readNext(const std::shared_ptr<CheckRun> &run)
+{
+    if (run->next >= run->reads.size()) {
+        emit fieldsChanged();
+        // Any key not read fails the Check: its field still shows what it
+        // showed before, which the module did not confirm.
+        if (run->failedKeys.isEmpty()) {
+            endCheck(*run, OutcomeSuccess, QString());
+            return;
+        }
+        endCheck(*run, OutcomeFail,
+                 QStringLiteral("%1 of %2 keys not read (%3)")
+                     .arg(run->failedKeys.size())
+                     .arg(run->reads.size())
+                     .arg(run->firstReason));
+        return;
+    }
+    const CheckRead r = run->reads[run->next++];
+    m_modules.client().getDevConfig(r.key, [this, run, r](const ModuleResult &res) {
+        if (!res.ok()) {
+            m_lastFailure = res.failure;
+            if (run->failedKeys.isEmpty())
+                run->firstReason = res.reason();
+            run->failedKeys << r.key;
+        } else {
+            if (r.field == Server1Ip)
+                showServer1(res.value); // and WM_USER+40 with the mode
+            else
+                m_fields[r.field] = res.value;
+        }
+        readNext(run);
+    });
+}
+
+void EthernetSettingModel::endCheck(const CheckRun &run, int outcome, const QString &reason)
+{
+    m_modules.endOperation(outcome, reason);
+    emit operationDone(run.operation, outcome);
 }
 
 } // namespace kaspen

@@ -4,11 +4,14 @@
 // checks the field and writes its one key; three Check operations read
 // groups of keys back. EthernetSettingPage and kaspen-cli both drive it.
 
+#include "links/ModuleClient.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <map>
+#include <memory>
 
 namespace kaspen {
 
@@ -123,6 +126,9 @@ public:
     };
     // The keys a Check operation reads, in order; empty for another code.
     static QList<CheckRead> checkReads(int operation);
+    // Why the last operation's last failed request failed (None when none
+    // did): a refusal (isModuleRefusal) or no answer.
+    ModuleFailure lastFailure() const { return m_lastFailure; }
 
 signals:
     void fieldsChanged();      // transfer data to the controls
@@ -137,6 +143,15 @@ private:
     bool checkField(const SetOperation &op, QByteArray *value);
     void afterSet(int operation, const QByteArray &key, const QByteArray &value);
     void showServer1(const QByteArray &value);
+    struct CheckRun {
+        int operation = 0;
+        QList<CheckRead> reads;
+        int next = 0;
+        QList<QByteArray> failedKeys;
+        QString firstReason; // why the first of them was not read
+    };
+    void readNext(const std::shared_ptr<CheckRun> &run);
+    void endCheck(const CheckRun &run, int outcome, const QString &reason);
 
     EthernetModules &m_modules;
     QByteArray m_fields[FieldCount];
@@ -151,6 +166,7 @@ private:
     // The pending operation
     int m_pendingOp = 0;
     QByteArray m_pendingKey, m_pendingValue;
+    ModuleFailure m_lastFailure = ModuleFailure::None;
 };
 
 } // namespace kaspen
