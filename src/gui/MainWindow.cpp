@@ -48,6 +48,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -263,6 +264,15 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // The pages and helpers below the window refer to the model and the page
+    // set, which are members and go before the window's children would: the
+    // children go first, while both are there (a page hidden on the way out
+    // still asks the model what to show).
+    QList<QPointer<QObject>> below;
+    for (QObject *child : children())
+        below << child;
+    for (const QPointer<QObject> &child : std::as_const(below))
+        delete child.data();
 }
 
 void MainWindow::buildConnectionGroup(QWidget *group)
