@@ -452,7 +452,7 @@ bool BatchSetupModel::sendItem(const BatchRunner::Item &item)
 void BatchSetupModel::onCommandFinished(const QByteArray &statusText)
 {
     const QString status = QString::fromLatin1(statusText);
-    if (m_resultDelayMs <= 0) {
+    if (m_resultDelayMs <= 0 || m_session.replyTiming() == ReplyTiming::WhenComplete) {
         writeResult(status);
         return;
     }
