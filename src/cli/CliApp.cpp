@@ -81,12 +81,13 @@ struct Options {
     bool off = false;      // message set --off
     bool messages = false; // backup --messages
     bool ethernet = false; // phonebook --ethernet
+    bool quietGap = false; // --quiet-gap: replies only once the line is quiet
     bool help = false;
     QString error;
 };
 
 // The options every command takes, and those of each command.
-const QStringList kGlobalOptions = {"data-dir", "model", "help"};
+const QStringList kGlobalOptions = {"data-dir", "model", "quiet-gap", "help"};
 
 QStringList optionsOf(const QStringList &words)
 {
@@ -145,11 +146,12 @@ Options parse(const QStringList &args)
     const QCommandLineOption off(QStringLiteral("off"), QStringLiteral("Clear the slot's Text box."));
     const QCommandLineOption messages(QStringLiteral("messages"), QStringLiteral("Also back up the alarm texts."));
     const QCommandLineOption ethernetBook(QStringLiteral("ethernet"), QStringLiteral("The Ethernet phone book."));
+    const QCommandLineOption quietGap(QStringLiteral("quiet-gap"), QStringLiteral("Take a reply only once the line is quiet."));
     QList<QCommandLineOption> valued;
     for (const char *name : {"id", "phone", "enquiry", "setup", "out", "text", "at", "count", "csv", "from", "to",
                              "per-request", "report", "ip", "mac"})
         valued << QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
-    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook});
+    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, quietGap});
     p.addOptions(valued);
     if (!p.parse(QStringList{QStringLiteral("kaspen-cli")} + args)) {
         o.error = p.errorText();
@@ -167,6 +169,7 @@ Options parse(const QStringList &args)
     o.off = p.isSet(off);
     o.messages = p.isSet(messages);
     o.ethernet = p.isSet(ethernetBook);
+    o.quietGap = p.isSet(quietGap);
     for (const QCommandLineOption &v : valued)
         if (p.isSet(v))
             o.values.insert(v.names().first(), p.value(v));
@@ -456,6 +459,8 @@ int deviceCommand(const Options &o, CliSink &sink)
     const int modelCode =
         ethernet || o.model.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 ? ModelOrvelB : ModelOrvelA;
     MainModel model(modelCode);
+    if (o.quietGap)
+        model.session().setReplyTiming(ReplyTiming::QuietGap);
     const Link link = ethernet ? LinkEthernet : o.link == QLatin1String("gsm") ? LinkGsmModem : LinkRs232;
     model.selectLink(link);
 
@@ -604,8 +609,8 @@ QString usage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "  kaspen-cli [--data-dir DIR] [--model A|B] --link rs232|gsm --port PATH --device ID COMMAND\n"
-        "  kaspen-cli [--data-dir DIR] --link ethernet --device CONNECTID COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] [--model A|B] [--quiet-gap] --link rs232|gsm --port PATH --device ID COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] [--quiet-gap] --link ethernet --device CONNECTID COMMAND\n"
         "      COMMAND: status | read 1|2|3 | version | reset | modem-test | modem-version\n"
         "             | message read NN | message set NN --text TEXT | message set NN --off\n"
         "             | backup --out FILE.cfg [--messages]\n"
@@ -622,6 +627,12 @@ QString usage()
         "(the connect-time status query, as the main window does), runs the command\n"
         "and prints each Send Command logs and Data Logs entry and the status text.\n"
         "Time-outs are the program's own: 40 s on RS232, 90 s on the GSM modem.\n"
+        "A reply is taken as soon as it is whole (a record at its closing \"#\", a\n"
+        "confirmation once its text is complete); any other text once the line has\n"
+        "been quiet for 200 ms. --quiet-gap takes every reply only once the line has\n"
+        "been quiet (200 ms; Ethernet: 100 ms after each datagram), as older versions\n"
+        "did: use it for a logger that pauses inside a reply or answers with texts of\n"
+        "its own, when replies come cut in two or commands fail that work with it.\n"
         "\n"
         "backup reads \"#1\", \"#2\", \"#3\" and the sensor serial numbers (\"#CHEACK4#\",\n"
         "for the alarm delays), records every setting read back and saves them as a\n"

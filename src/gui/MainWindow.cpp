@@ -1,4 +1,5 @@
 #include "gui/MainWindow.h"
+#include "gui/PreferencesDialog.h"
 #include "gui/pages/EthernetSettingPage.h"
 #include "base/MessageSink.h"
 #include "links/PortCatalog.h"
@@ -101,6 +102,7 @@ QString paneText(const QByteArray &bytes)
 
 MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_model(modelCode)
 {
+    PreferencesDialog::applyRemembered(m_model.session());
     ui::installAccessibility();
     setWindowIcon(ui::applicationIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -117,6 +119,13 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     QAction *exit = file->addAction(QStringLiteral("E&xit"));
     exit->setShortcut(QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &QDialog::reject);
+    QMenu *edit = menuBar->addMenu(QStringLiteral("&Edit"));
+    QAction *preferences = edit->addAction(QStringLiteral("&Preferences..."));
+    preferences->setShortcut(QKeySequence::Preferences);
+    connect(preferences, &QAction::triggered, this, [this] {
+        PreferencesDialog dialog(m_model.session(), this);
+        dialog.exec();
+    });
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     QAction *about = help->addAction(QStringLiteral("About KASPEN_Setup..."));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);

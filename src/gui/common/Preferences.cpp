@@ -53,4 +53,14 @@ void setLastPort(int modelCode, const QString &port, int baud)
     s.setValue(key(modelCode, "baud"), baud);
 }
 
+bool quietGap()
+{
+    return store().value(QStringLiteral("quietGap"), false).toBool();
+}
+
+void setQuietGap(bool on)
+{
+    store().setValue(QStringLiteral("quietGap"), on);
+}
+
 } // namespace kaspen::ui::prefs
