@@ -288,8 +288,10 @@ int downloadCommand(MainModel &model, const Options &o)
     const QDate to = QDate::fromString(o.values.value(QStringLiteral("to")), QStringLiteral("yyyy-MM-dd"));
     const QString path = o.values.value(QStringLiteral("out"));
     bool ok = true;
-    const int perRequest =
-        o.values.contains(QStringLiteral("per-request")) ? o.values.value(QStringLiteral("per-request")).toInt(&ok) : 1;
+    // 20 records per request where the link takes more than one.
+    const int perRequest = o.values.contains(QStringLiteral("per-request"))
+        ? o.values.value(QStringLiteral("per-request")).toInt(&ok)
+        : std::min(DataRecordModel::DefaultPerRequest, page.maxPerRequest());
     if (!from.isValid() || !to.isValid() || path.isEmpty() || !ok || perRequest < 1 || perRequest > DataRecordModel::MaxCount) {
         err(QStringLiteral("download needs --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request 1 to 99]\n") + usage());
         return ExitUsage;
@@ -303,6 +305,7 @@ int downloadCommand(MainModel &model, const Options &o)
     page.setPerRequest(perRequest);
     if (page.prepareDownload().isEmpty())
         return ExitRefused;
+    err(page.estimateText());
 
     const bool terminal = KASPEN_ISATTY(KASPEN_FILENO(stderr)) != 0;
     QElapsedTimer elapsed;
@@ -659,9 +662,9 @@ QString usage()
         "query prints the stored records from that time as a table (a header line of\n"
         "the column titles, one line per record, tab-separated) or writes them as CSV.\n"
         "download walks the date range one request after the other (N records each,\n"
-        "default 1; 1 only on the GSM modem) and appends every reply as one line to\n"
-        "FILE, with progress on standard error. Ctrl+C ends it as Cancel does: FILE\n"
-        "keeps every whole line received.\n"
+        "default 20; 1 only on the GSM modem) and appends every reply as one line to\n"
+        "FILE, with its estimated time and progress on standard error. Ctrl+C ends\n"
+        "it as Cancel does: FILE keeps every whole line received.\n"
         "\n"
         "On the GSM modem link each command's SMS state (queued, AT+BJSD OK, message\n"
         "send, answered, timed out, late reply) is printed on standard error.\n"

@@ -90,7 +90,9 @@ TEST_F(DataRecordCli, DownloadRunsToTheEndAndCtrlCKeepsWholeLines)
     const QString from = QDate::currentDate().addDays(-4).toString("yyyy-MM-dd");
     const QString part = dir.filePath("part.txt");
     QProcess p;
-    p.start(QStringLiteral(KASPEN_BIN_DIR "/kaspen-cli"), device({"download", "--from", from, "--to", day, "--out", part}));
+    // One record a line, so that lines and records can be counted alike.
+    p.start(QStringLiteral(KASPEN_BIN_DIR "/kaspen-cli"),
+            device({"download", "--from", from, "--to", day, "--out", part, "--per-request", "1"}));
     ASSERT_TRUE(waitUntil([&] { return fileLines(part).size() >= 3; }, 60000));
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(20000));

@@ -63,4 +63,14 @@ void setQuietGap(bool on)
     store().setValue(QStringLiteral("quietGap"), on);
 }
 
+int perRequest()
+{
+    return store().value(QStringLiteral("perRequest"), 0).toInt();
+}
+
+void setPerRequest(int n)
+{
+    store().setValue(QStringLiteral("perRequest"), n);
+}
+
 } // namespace kaspen::ui::prefs

@@ -1,7 +1,8 @@
 #pragma once
 // The choices the program remembers between runs, in the per-user
 // configuration directory (kaspen-setup/kaspen-setup.ini): the last model,
-// per model the last link and port, and the reply timing. A first start finds none of them
+// per model the last link and port, the reply timing and the records per
+// request of a download. A first start finds none of them
 // and behaves as if there were no memory at all.
 
 #include <QString>
@@ -24,5 +25,9 @@ void setLastPort(int modelCode, const QString &port, int baud);
 // False when none was kept.
 bool quietGap();
 void setQuietGap(bool on);
+
+// Records per request of a download; 0 when none was kept.
+int perRequest();
+void setPerRequest(int n);
 
 } // namespace kaspen::ui::prefs

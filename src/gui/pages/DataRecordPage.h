@@ -81,12 +81,17 @@ public:
     QDateEdit *startDate() const { return m_start; }
     QDateEdit *endDate() const { return m_end; }
     QLineEdit *filePath() const { return m_path; }
+    QLabel *estimateLabel() const { return m_estimate; }
 
     void retrieve();  // "Retrieve"
     void exportCsv(); // "Export CSV..."
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void build();
+    void refreshEstimate();
     void rebuildList();
     void addRows(int first, int count);
     void refillCount();
@@ -107,6 +112,10 @@ private:
     QComboBox *m_perRequest = nullptr;
     QPushButton *m_retrieve = nullptr;
     QLineEdit *m_path = nullptr;
+    QLabel *m_estimate = nullptr;
+    // The records per request the user chose (remembered), shown wherever
+    // the link allows that many.
+    int m_chosenPerRequest = 0;
     QPushButton *m_export = nullptr;
     QTabWidget *m_views = nullptr;
     QTableWidget *m_list = nullptr;

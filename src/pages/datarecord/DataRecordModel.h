@@ -26,6 +26,8 @@ class DataRecordModel : public QObject {
 public:
     static constexpr int Code = 15001;
     static constexpr int MaxCount = 99;
+    // Records per request of a download where the link allows more than one.
+    static constexpr int DefaultPerRequest = 20;
 
     struct Column {
         enum Kind { Base, Analog, Pulse, Digital, Relay };
@@ -81,6 +83,18 @@ public:
     void setPerRequest(int n) { m_perRequest = n; }
     int perRequest() const;
 
+    // The download of the chosen range as it stands, estimated before it
+    // starts from the logger's logging interval, the records per request and
+    // the line: seconds is -1 while the interval is not known.
+    struct Estimate {
+        qint64 records = 0;
+        qint64 requests = 0;
+        qint64 seconds = -1;
+    };
+    Estimate estimateDownload() const;
+    // "Estimated time: about 20 s (288 records in 16 requests)".
+    QString estimateText() const;
+
     // "Retrieve", first half: guard, range and its checks. Returns the
     // proposed file name, or an empty text when refused (the message shown).
     QString prepareDownload();
@@ -131,6 +145,9 @@ signals:
 
 private:
     QDateTime now() const;
+    // The range of the Start and End Date: 00:00 of the start, 23:59:59 of
+    // the end or now when the end is today.
+    void rangeOf(QDateTime *start, QDateTime *end) const;
     bool sendRequest(const QDateTime &at, int count);
     void resetList();
     void addChannelColumns(const QByteArray &packet, bool live, int firstRow, int rowsInPacket, bool create);
@@ -151,7 +168,8 @@ private:
     bool m_liveFirst = true;
 
     QDate m_startDate, m_endDate;
-    int m_perRequest = 1;
+    int m_perRequest = DefaultPerRequest;
+    int m_intervalCode = 0; // of the last download reply, 0 when none
     bool m_active = false;
     bool m_awaiting = false; // a request of this download is out and unanswered
     Outcome m_outcome = Outcome::None;
