@@ -50,6 +50,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <utility>
@@ -96,6 +97,21 @@ QString paneText(const QByteArray &bytes)
     QString s = QString::fromLocal8Bit(bytes);
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return s;
+}
+
+// Shows a log pane's text, newest entry on top. Entries are only ever put in
+// front of what the pane shows, so only they are inserted: setting the whole
+// text again would cost the window more with every entry of a long session.
+void showPane(QPlainTextEdit *pane, const QByteArray &all, QByteArray &shown)
+{
+    if (all.size() > shown.size() && !shown.isEmpty() && all.endsWith(shown)) {
+        QTextCursor top(pane->document());
+        top.insertText(paneText(all.left(all.size() - shown.size())));
+    } else if (all != shown) {
+        pane->setPlainText(paneText(all));
+    }
+    shown = all;
+    pane->moveCursor(QTextCursor::Start);
 }
 
 } // namespace
@@ -502,6 +518,9 @@ void MainWindow::buildTabs(QWidget *parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_dataLogs->setFont(mono);
     m_sendLogs->setFont(mono);
+    // Read-only panes that only grow: no undo history.
+    m_dataLogs->document()->setUndoRedoEnabled(false);
+    m_sendLogs->document()->setUndoRedoEnabled(false);
     m_bufferClear = makeButton(QStringLiteral("Buffer Clear"), QStringLiteral("bufferClear"), m_logView);
     logs->addWidget(m_dataLogsHeader);
     logs->addWidget(m_dataLogs, 3);
@@ -823,8 +842,8 @@ void MainWindow::refreshStatus()
 
 void MainWindow::refreshPanes()
 {
-    m_dataLogs->setPlainText(paneText(m_model.dataLogs()));
-    m_sendLogs->setPlainText(paneText(m_model.sendLogs()));
+    showPane(m_dataLogs, m_model.dataLogs(), m_dataLogsShown);
+    showPane(m_sendLogs, m_model.sendLogs(), m_sendLogsShown);
 }
 
 void MainWindow::showSheetPage(int index)
