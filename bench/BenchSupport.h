@@ -32,6 +32,14 @@ inline ReplyTiming timingOf(const benchmark::State &state, int arg)
     return state.range(arg) != 0 ? ReplyTiming::QuietGap : ReplyTiming::WhenComplete;
 }
 
+// A benchmark run side by side with replies taken when whole (quiet_gap:0)
+// and with the older timing (quiet_gap:1): one iteration, three repetitions
+// (medians of 3), the time as the benchmark measures it.
+inline void sideBySide(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("quiet_gap")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(3);
+}
+
 // What the line and the logger need, set against the time measured:
 //   wire_s    every byte each way at 960 bytes/s (9600 baud, 8N1)
 //   logger_s  the simulated logger's own time, from the last byte of each

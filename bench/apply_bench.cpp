@@ -86,13 +86,6 @@ void BM_ApplyDefaultFile(benchmark::State &state)
     state.counters["rows"] = double(outcome.count('\n') - 1);
 }
 
-BENCHMARK(BM_ApplyDefaultFile)
-    ->ArgName("quiet_gap")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kSecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_ApplyDefaultFile)->Apply(kaspen::bench::sideBySide)->Unit(benchmark::kSecond);
 
 } // namespace

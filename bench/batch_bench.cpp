@@ -108,13 +108,6 @@ void BM_BatchRun100(benchmark::State &state)
     state.counters["rows"] = 100;
 }
 
-BENCHMARK(BM_BatchRun100)
-    ->ArgName("quiet_gap")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kSecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_BatchRun100)->Apply(kaspen::bench::sideBySide)->Unit(benchmark::kSecond);
 
 } // namespace

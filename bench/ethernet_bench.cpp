@@ -219,12 +219,5 @@ void BM_EthernetBatch100(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_EthernetBatch100)
-    ->ArgName("quiet_gap")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime();
+BENCHMARK(BM_EthernetBatch100)->Apply(kaspen::bench::sideBySide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoScan8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
