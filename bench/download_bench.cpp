@@ -27,10 +27,22 @@ using namespace kaspen;
 
 namespace {
 
+// One logger's history for every run: the files of both timings are made of
+// the same records (a history filled later would count its pulses from a
+// later start).
+QString sharedState()
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QStringLiteral("logger.json"));
+}
+
 struct HistoryLink {
     explicit HistoryLink(ReplyTiming timing)
     {
-        error = line.start(dir.path(), {"--model", "A", "--baud", "9600", "--log-interval", "1", "--history-days", "4"});
+        QStringList args{"--model", "A", "--baud", "9600", "--state", sharedState()};
+        if (!QFile::exists(sharedState()))
+            args << QStringList{"--log-interval", "1", "--history-days", "4"};
+        error = line.start(dir.path(), args);
         if (!error.empty())
             return;
         setMessageSink(&sink);
