@@ -9,7 +9,8 @@
 #include "session/MainModel.h"
 #include "base/MessageSink.h"
 #include "base/Clock.h"
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "records/ConfigFile.h"
 
@@ -36,13 +37,11 @@ struct SimLink {
         if (!error.empty())
             return;
         setMessageSink(&sink);
-        PhoneBook::setDirectory(dir.path());
-        PhoneBook::resetSharedState();
+        PhoneBook::setDataDirectory(dir.path());
         PhoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
         model = std::make_unique<MainModel>(ModelOrvelA);
         model->session().setReplyTiming(timing);
-        pages = std::make_unique<CorePages>(model->session());
-        QObject::connect(model.get(), &MainModel::pageMessage, [this](const PageMessage &m) { pages->deliver(m); });
+        pages = std::make_unique<PageSet>(*model);
         error = kaspen::bench::connectOverCable(*model, line.port());
         if (!error.empty())
             return;
@@ -55,14 +54,13 @@ struct SimLink {
         pages.reset();
         model.reset();
         setMessageSink(nullptr);
-        PhoneBook::resetSharedState();
     }
 
     QTemporaryDir dir;
     kaspen::bench::SimOverPty line;
     kaspen::bench::QuietSink sink;
     std::unique_ptr<MainModel> model;
-    std::unique_ptr<CorePages> pages;
+    std::unique_ptr<PageSet> pages;
     QString cfg;
     std::string error;
 };
@@ -75,7 +73,7 @@ void BM_BatchRun100(benchmark::State &state)
         state.SkipWithError(link.error.c_str());
         return;
     }
-    BatchSetupModel &batch = link.pages->batch();
+    BatchSetupModel &batch = link.pages->batchSetup();
     kaspen::bench::Figures figures;
     QByteArray outcome;
     for (auto _ : state) {

@@ -12,7 +12,7 @@
 #include "base/MessageSink.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "session/MainModel.h"
-#include "session/PageRouter.h"
+#include "pages/PageSet.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,31 +46,28 @@ struct HistoryLink {
         if (!error.empty())
             return;
         setMessageSink(&sink);
-        PhoneBook::setDirectory(dir.path());
-        PhoneBook::resetSharedState();
+        PhoneBook::setDataDirectory(dir.path());
         PhoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
         model = std::make_unique<MainModel>(ModelOrvelA);
         model->session().setReplyTiming(timing);
-        page = std::make_unique<DataRecordModel>(model->session());
-        router.addPage(ToDataRecord, page.get());
-        QObject::connect(model.get(), &MainModel::pageMessage, [this](const PageMessage &m) { router.deliver(m); });
+        pages = std::make_unique<PageSet>(*model);
+        page = &pages->dataRecord();
         QObject::connect(&model->session(), &Session::serialTextReceived, [this](const QByteArray &) { ++replies; });
         error = kaspen::bench::connectOverCable(*model, line.port());
     }
     ~HistoryLink()
     {
-        page.reset();
+        pages.reset();
         model.reset();
         setMessageSink(nullptr);
-        PhoneBook::resetSharedState();
     }
 
     QTemporaryDir dir;
     kaspen::bench::SimOverPty line;
     kaspen::bench::QuietSink sink;
     std::unique_ptr<MainModel> model;
-    std::unique_ptr<DataRecordModel> page;
-    PageRouter router;
+    std::unique_ptr<PageSet> pages;
+    DataRecordModel *page = nullptr;
     std::string error;
     int replies = 0;
 };

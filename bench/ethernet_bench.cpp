@@ -13,7 +13,8 @@
 
 #include "BenchSupport.h"
 #include "base/MessageSink.h"
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "records/ConfigFile.h"
 #include "records/PhoneBook.h"
@@ -66,7 +67,7 @@ void BM_AutoScan8(benchmark::State &state)
     kaspen::bench::QuietSink sink;
     setMessageSink(&sink);
     QTemporaryDir dir;
-    PhoneBook::setDirectory(dir.path());
+    PhoneBook::setDataDirectory(dir.path());
     Modules sims(8);
     if (!sims.error.isEmpty()) {
         state.SkipWithError(qPrintable(sims.error));
@@ -82,8 +83,8 @@ void BM_AutoScan8(benchmark::State &state)
     modules.client().setScanAddresses(scan);
     int merged = 0;
     for (auto _ : state) {
-        QFile::remove(PhoneBook::ethernetBookPath());
-        PhoneBook::resetSharedState();
+        QFile::remove(session.phoneBook().ethernetBookPath());
+        session.phoneBook() = PhoneBook(dir.path());
         bool done = false;
         int found = 0;
         QEventLoop loop;
@@ -101,7 +102,6 @@ void BM_AutoScan8(benchmark::State &state)
         }
     }
     state.counters["modules"] = merged;
-    PhoneBook::resetSharedState();
     setMessageSink(nullptr);
 }
 
@@ -109,8 +109,7 @@ struct EthernetRig {
     explicit EthernetRig(ReplyTiming timing)
     {
         setMessageSink(&sink);
-        PhoneBook::setDirectory(dir.path());
-        PhoneBook::resetSharedState();
+        PhoneBook::setDataDirectory(dir.path());
         QUdpSocket probe;
         probe.bind(QHostAddress::AnyIPv4, 0);
         const QByteArray localPort = QByteArray::number(probe.localPort());
@@ -130,8 +129,7 @@ struct EthernetRig {
         model = std::make_unique<MainModel>(ModelOrvelB);
         model->session().setReplyTiming(timing);
         model->selectLink(LinkEthernet);
-        pages = std::make_unique<CorePages>(model->session());
-        QObject::connect(model.get(), &MainModel::pageMessage, [this](const PageMessage &m) { pages->deliver(m); });
+        pages = std::make_unique<PageSet>(*model);
         EthernetModules &modules = model->ethernetModules();
         modules.client().setScanAddresses({QHostAddress("127.0.82.2")});
         bool scanned = false;
@@ -162,7 +160,6 @@ struct EthernetRig {
         model.reset();
         endpoint.reset();
         setMessageSink(nullptr);
-        PhoneBook::resetSharedState();
     }
 
     QTemporaryDir dir;
@@ -171,7 +168,7 @@ struct EthernetRig {
     std::unique_ptr<sim::ModuleEndpoint> endpoint;
     std::unique_ptr<sim::Logger> logger;
     std::unique_ptr<MainModel> model;
-    std::unique_ptr<CorePages> pages;
+    std::unique_ptr<PageSet> pages;
     QString cfg;
     std::string error;
 };
@@ -184,7 +181,7 @@ void BM_EthernetBatch100(benchmark::State &state)
         state.SkipWithError(rig.error.c_str());
         return;
     }
-    BatchSetupModel &batch = rig.pages->batch();
+    BatchSetupModel &batch = rig.pages->batchSetup();
     kaspen::bench::Figures figures;
     QByteArray outcome;
     for (auto _ : state) {

@@ -44,16 +44,14 @@ void BM_PhoneBookEdit(benchmark::State &state)
 {
     const int n = int(state.range(0));
     QTemporaryDir dir;
-    PhoneBook::setDirectory(dir.path());
-    PhoneBook::resetSharedState();
+    PhoneBook pb(dir.path());
     {
-        QFile f(PhoneBook::gsmBookPath());
+        QFile f(pb.gsmBookPath());
         f.open(QIODevice::WriteOnly);
         f.write(gsmBook(n));
     }
     CountingSink sink;
     setMessageSink(&sink);
-    PhoneBook pb;
     const QByteArray id = QByteArray::number(n / 2).rightJustified(6, '0');
     int round = 0;
     for (auto _ : state) {
@@ -64,7 +62,6 @@ void BM_PhoneBookEdit(benchmark::State &state)
     if (sink.shown || pb.gsmTable().size() != n)
         state.SkipWithError("unexpected book state");
     setMessageSink(nullptr);
-    PhoneBook::resetSharedState();
     state.SetLabel("exists check + read + change + crash-safe write + table reload");
 }
 BENCHMARK(BM_PhoneBookEdit)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -134,8 +134,7 @@ void BM_WindowPauses(benchmark::State &state)
     ui::QtMessageSink sink;
     setMessageSink(&sink);
     BoxAnswerer boxes;
-    PhoneBook::setDirectory(dir.path());
-    PhoneBook::resetSharedState();
+    PhoneBook::setDataDirectory(dir.path());
     // The demo logger is in the book already: Init asks the first question.
     {
         const sim::DemoIdentity demo = sim::demoIdentity(ModelOrvelA);
@@ -219,7 +218,6 @@ void BM_WindowPauses(benchmark::State &state)
     }
     for (const auto &[name, ms] : worst)
         state.counters[name] = ms;
-    PhoneBook::resetSharedState();
     setMessageSink(nullptr);
 }
 

@@ -251,6 +251,7 @@ QByteArray Module::handle(const QByteArray &d)
     ++m_answered;
     switch (type) {
     case TDiscover:
+        m_lastDiscovery = seq;
         return answer(0x81, seq,
                       {{"mac", m_state.mac},
                        {"ip", m_state.ip()},
@@ -261,6 +262,8 @@ QByteArray Module::handle(const QByteArray &d)
     case TSelect:
         return answer(0x82, seq, {{"mac", m_state.mac}, {"ip", m_state.ip()}});
     case TRead: {
+        if (!m_lies.readKey.isEmpty())
+            return answer(0x83, seq, {{"key", m_lies.readKey}, {"value", m_lies.readValue}});
         const QByteArray key = field(f, "key");
         const auto it = m_state.keys.find(key);
         if (it == m_state.keys.end())
@@ -289,6 +292,33 @@ QByteArray Module::handle(const QByteArray &d)
     default:
         return error(seq, EMalformed, "unknown request");
     }
+}
+
+QList<QByteArray> Module::floodAnswers(quint16 seq) const
+{
+    QList<QByteArray> out;
+    auto add = [&](const QByteArray &mac, int i) {
+        out.append(answer(0x81, seq,
+                          {{"mac", mac},
+                           {"ip", m_state.ip()},
+                           {"name", "FLOOD"},
+                           {"kind", "1"},
+                           {"version", "1"},
+                           {"number", QByteArray::number(i)}}));
+    };
+    for (int i = 0; i < m_lies.floodCount; ++i) {
+        if (i % 7 == 3) {
+            add("Q\"/><Records Connect_ID=\"" + QByteArray::number(i), i); // no MAC at all
+            continue;
+        }
+        const QByteArray mac = QByteArray("02-4B-") + QByteArray::number((i >> 16) & 0xff, 16).rightJustified(2, '0')
+                               + '-' + QByteArray::number((i >> 8) & 0xff, 16).rightJustified(2, '0') + '-'
+                               + QByteArray::number(i & 0xff, 16).rightJustified(2, '0') + "-AB";
+        add(mac.toUpper(), i);
+        if (i % 5 == 1)
+            add(mac.toLower(), i); // the same module in another spelling
+    }
+    return out;
 }
 
 // --- on UDP -------------------------------------------------------------------
@@ -363,6 +393,10 @@ void ModuleEndpoint::onConfig()
         }
         if (!reply.isEmpty())
             m_config->writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
+        if (!reply.isEmpty() && m_module.lies().floodCount > 0 && d.data().size() > 3 && quint8(d.data().at(3)) == TDiscover) {
+            sendFlood(m_module.floodAnswers(quint16(m_module.lastDiscovery())), d.senderAddress(),
+                      quint16(d.senderPort()));
+        }
     }
     if (changed) {
         // A new address or data port takes effect once the answer is out.
@@ -373,6 +407,21 @@ void ModuleEndpoint::onConfig()
                     emit traffic(QStringLiteral("--"), e.toLatin1());
             });
         }
+    }
+}
+
+void ModuleEndpoint::sendFlood(QList<QByteArray> answers, const QHostAddress &to, quint16 port)
+{
+    // In batches, so that a receiver that reads as they come gets them all
+    // rather than a full socket buffer's worth.
+    const int batch = 32;
+    for (int i = 0; i < batch && !answers.isEmpty(); ++i)
+        m_config->writeDatagram(answers.takeFirst(), to, port);
+    if (!answers.isEmpty()) {
+        QTimer::singleShot(1, this, [this, answers, to, port] {
+            if (m_config)
+                sendFlood(answers, to, port);
+        });
     }
 }
 

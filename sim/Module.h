@@ -62,6 +62,23 @@ public:
     // A muted module answers nothing at all (a module that went away).
     void setMuted(bool m) { m_muted = m; }
     bool muted() const { return m_muted; }
+
+    // A module that lies, for tests of the program's distrust:
+    //  - every read is answered with this key and value, whatever was asked
+    //    (empty key: reads are answered truly);
+    //  - every discovery is followed by floodCount answers of made-up
+    //    modules (floodAnswers), among them the same MAC in lower case and
+    //    texts that are no MAC at all.
+    struct Lies {
+        QByteArray readKey, readValue;
+        int floodCount = 0;
+    };
+    void setLies(const Lies &lies) { m_lies = lies; }
+    const Lies &lies() const { return m_lies; }
+    // The made-up discovery answers to the request with this sequence number.
+    QList<QByteArray> floodAnswers(quint16 seq) const;
+    // The sequence number of the last discovery answered (-1 none yet).
+    int lastDiscovery() const { return m_lastDiscovery; }
     // Counts of requests answered (tests).
     int answered() const { return m_answered; }
     // Keys written by the last Write, in order (tests).
@@ -74,6 +91,8 @@ private:
     QByteArray error(quint16 seq, int code, const QByteArray &text) const;
 
     ModuleState m_state;
+    Lies m_lies;
+    int m_lastDiscovery = -1;
     bool m_muted = false;
     bool m_changed = false;
     int m_answered = 0;
@@ -116,6 +135,7 @@ private:
     void flushLine();
     void toClient(const QByteArray &bytes);
     bool bindData(QString *error);
+    void sendFlood(QList<QByteArray> answers, const QHostAddress &to, quint16 port);
 
     Module &m_module;
     quint16 m_configPort = 47290;

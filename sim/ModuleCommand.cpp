@@ -18,10 +18,18 @@ namespace kaspen::sim {
 
 namespace {
 
+// The module could not start (a port, a state file).
 int fail(const QString &message)
 {
     std::fprintf(stderr, "kaspen-sim module: %s\n", qPrintable(message));
     return 2;
+}
+
+// An unknown option, value or word: what was wrong, and where to look.
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "kaspen-sim module: %s\nTry 'kaspen-sim module --help'.\n", qPrintable(message));
+    return UsageExitCode;
 }
 
 } // namespace
@@ -48,22 +56,27 @@ int runModuleCommand(const QStringList &args, const std::function<bool()> &inter
     const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Start with KEY set to VALUE (repeatable), e.g. --set C1_CLI_PP4=5011."), QStringLiteral("KEY=VALUE"));
     const QCommandLineOption pack(QStringLiteral("pack-ms"), QStringLiteral("With --serial: milliseconds the line must be quiet before its bytes go out as one datagram. Default 500."), QStringLiteral("MS"), QStringLiteral("500"));
     const QCommandLineOption mute(QStringLiteral("mute-after"), QStringLiteral("Stop answering the configuration protocol after N answers."), QStringLiteral("N"));
-    p.addOptions({address, mac, state, serial, logger, configPort, set, pack, mute});
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("The configuration password writes must carry. Default 57721."), QStringLiteral("P"));
+    const QCommandLineOption lieReads(QStringLiteral("lie-reads"), QStringLiteral("Hostile: answer every read with KEY and VALUE, whatever was asked."), QStringLiteral("KEY=VALUE"));
+    const QCommandLineOption flood(QStringLiteral("flood-discovery"), QStringLiteral("Hostile: follow each discovery answer with N answers of made-up modules (some MACs twice in two spellings, some no MAC at all)."), QStringLiteral("N"));
+    p.addOptions({address, mac, state, serial, logger, configPort, set, pack, mute, password, lieReads, flood});
     QStringList argv = args;
     argv.prepend(QStringLiteral("kaspen-sim module"));
     if (!p.parse(argv))
-        return fail(p.errorText());
+        return usageError(p.errorText());
     if (p.isSet(QStringLiteral("help"))) {
         std::fprintf(stdout, "%s", qPrintable(p.helpText()));
         return 0;
     }
+    if (!p.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected \"%1\"").arg(p.positionalArguments().join(QLatin1Char(' '))));
     if (!p.isSet(address))
-        return fail(QStringLiteral("--address IP is required"));
+        return usageError(QStringLiteral("--address IP is required"));
     QHostAddress a;
     if (!a.setAddress(p.value(address)) || a.protocol() != QAbstractSocket::IPv4Protocol || !a.isLoopback())
-        return fail(QStringLiteral("--address must be a loopback IPv4 address (127.x.y.z)"));
+        return usageError(QStringLiteral("--address must be a loopback IPv4 address (127.x.y.z)"));
     if (p.isSet(serial) && p.isSet(logger))
-        return fail(QStringLiteral("--serial and --logger exclude each other"));
+        return usageError(QStringLiteral("--serial and --logger exclude each other"));
 
     const QByteArray ip = a.toString().toLatin1();
     ModuleState st = ModuleState::defaults(ip);
@@ -82,8 +95,25 @@ int runModuleCommand(const QStringList &args, const std::function<bool()> &inter
     for (const QString &kv : p.values(set)) {
         const int eq = kv.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            return fail(QStringLiteral("--set wants KEY=VALUE, not %1").arg(kv));
+            return usageError(QStringLiteral("--set wants KEY=VALUE, not %1").arg(kv));
         st.keys[kv.left(eq).toLatin1()] = kv.mid(eq + 1).toLatin1();
+    }
+    if (p.isSet(password))
+        st.password = p.value(password).toLatin1();
+    Module::Lies lies;
+    if (p.isSet(lieReads)) {
+        const QString kv = p.value(lieReads);
+        const int eq = kv.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("--lie-reads wants KEY=VALUE, not %1").arg(kv));
+        lies.readKey = kv.left(eq).toLatin1();
+        lies.readValue = kv.mid(eq + 1).toLatin1();
+    }
+    if (p.isSet(flood)) {
+        bool ok = false;
+        lies.floodCount = p.value(flood).toInt(&ok);
+        if (!ok || lies.floodCount < 0 || lies.floodCount > 1000000)
+            return fail(QStringLiteral("--flood-discovery wants a number of answers"));
     }
     int port = 0;
     if (p.isSet(configPort)) {
@@ -95,9 +125,10 @@ int runModuleCommand(const QStringList &args, const std::function<bool()> &inter
             port = 47290;
     }
     if (port <= 0 || port > 65535)
-        return fail(QStringLiteral("bad configuration port"));
+        return usageError(QStringLiteral("the configuration port must be 1 to 65535"));
 
     Module module(st);
+    module.setLies(lies);
     ModuleEndpoint endpoint(module);
     endpoint.setConfigPort(quint16(port));
     std::unique_ptr<Logger> sim;
@@ -105,14 +136,14 @@ int runModuleCommand(const QStringList &args, const std::function<bool()> &inter
     if (p.isSet(logger)) {
         const QString m = p.value(logger).toUpper();
         if (m != QLatin1String("A") && m != QLatin1String("B"))
-            return fail(QStringLiteral("--logger must be A or B"));
+            return usageError(QStringLiteral("--logger must be A or B"));
         sim = std::make_unique<Logger>(LoggerState::defaults(m == QLatin1String("B") ? Model::B : Model::A,
                                                              QDateTime::currentDateTime()));
         endpoint.bridgeToLogger(sim.get());
     } else if (p.isSet(serial)) {
         const int packMs = p.value(pack).toInt();
         if (packMs < 10)
-            return fail(QStringLiteral("--pack-ms must be at least 10"));
+            return usageError(QStringLiteral("--pack-ms must be at least 10"));
         endpoint.setPackingGap(packMs);
         if (!endpoint.bridgeToSerial(p.value(serial), &error))
             return fail(QStringLiteral("cannot open %1: %2").arg(p.value(serial), error));

@@ -48,10 +48,18 @@ QByteArray printable(const QByteArray &text)
     return out;
 }
 
+// The simulator could not start (a port, a state file).
 void fail(const QString &message)
 {
     std::fprintf(stderr, "kaspen-sim: %s\n", qPrintable(message));
     std::exit(2);
+}
+
+// An unknown option, value or word: what was wrong, and where to look.
+void usageError(const QString &message)
+{
+    std::fprintf(stderr, "kaspen-sim: %s\nTry 'kaspen-sim --help'.\n", qPrintable(message));
+    std::exit(UsageExitCode);
 }
 
 bool isSixDigits(const QString &s)
@@ -115,43 +123,47 @@ int main(int argc, char **argv)
     const QCommandLineOption logInterval(QStringLiteral("log-interval"), QStringLiteral("Logging interval code: 1 = 5 min, 2 = 15 min, 3 = 30 min, 4 = 60 min, 5 = 1 min. Default 2; given explicitly it also refills the history at that interval. The TM form of history records is the state file's \"historyTimeForm\": \"seconds\" (default), \"minutes\" or \"formatted\"."), QStringLiteral("CODE"));
     p.addOptions({port, frontend, model, baud, id, phone, enquiry, setup, state, log, stats, fault, faultCount, smsDelay,
                   smsGap, historyDays, logInterval});
-    p.process(app);
+    if (!p.parse(app.arguments()))
+        usageError(p.errorText());
+    if (!p.positionalArguments().isEmpty())
+        usageError(QStringLiteral("unexpected \"%1\"").arg(p.positionalArguments().join(QLatin1Char(' '))));
+    p.process(app); // --help, --help-all, --version
 
     if (!p.isSet(port))
-        fail(QStringLiteral("--port PATH is required (see --help)"));
+        usageError(QStringLiteral("--port PATH is required"));
     const QString fe = p.value(frontend).toLower();
     if (fe != QLatin1String("rs232") && fe != QLatin1String("gsm"))
-        fail(QStringLiteral("--frontend must be rs232 or gsm"));
+        usageError(QStringLiteral("--frontend must be rs232 or gsm"));
     const QString m = p.value(model).toUpper();
     if (m != QLatin1String("A") && m != QLatin1String("B"))
-        fail(QStringLiteral("--model must be A or B"));
+        usageError(QStringLiteral("--model must be A or B"));
     bool ok = false;
     const int baudRate = p.value(baud).toInt(&ok);
     if (!ok || baudRate < 300)
-        fail(QStringLiteral("--baud must be a number of at least 300"));
+        usageError(QStringLiteral("--baud must be a number of at least 300"));
     for (const QCommandLineOption *o : {&id, &enquiry, &setup}) {
         if (!isSixDigits(p.value(*o)))
-            fail(QStringLiteral("--%1 must be six digits").arg(o->names().first()));
+            usageError(QStringLiteral("--%1 must be six digits").arg(o->names().first()));
     }
     std::optional<FaultPlan> faultPlan = FaultPlan{};
     if (p.isSet(fault)) {
         faultPlan = parseFault(p.value(fault));
         if (!faultPlan)
-            fail(QStringLiteral("unknown --fault kind \"%1\"; kinds:\n%2").arg(p.value(fault), faultHelp()));
+            usageError(QStringLiteral("unknown --fault kind \"%1\"").arg(p.value(fault)));
     }
     if (p.isSet(faultCount)) {
         const int n = p.value(faultCount).toInt(&ok);
         if (!ok || n < 0)
-            fail(QStringLiteral("--fault-count must be a number"));
+            usageError(QStringLiteral("--fault-count must be a number"));
         faultPlan->count = n;
     }
     FrontendTiming timing;
     timing.smsDelayMs = p.value(smsDelay).toInt(&ok);
     if (!ok || timing.smsDelayMs < 250)
-        fail(QStringLiteral("--sms-delay must be at least 250"));
+        usageError(QStringLiteral("--sms-delay must be at least 250"));
     timing.smsGapMs = p.value(smsGap).toInt(&ok);
     if (!ok || timing.smsGapMs < 250)
-        fail(QStringLiteral("--sms-gap must be at least 250"));
+        usageError(QStringLiteral("--sms-gap must be at least 250"));
 
     // The logger's state: from the file, or new from the factory.
     const Model wantedModel = m == QLatin1String("B") ? Model::B : Model::A;
@@ -181,12 +193,12 @@ int main(int argc, char **argv)
         if (p.isSet(historyDays)) {
             days = p.value(historyDays).toInt(&ok);
             if (!ok || days < 1 || days > 30)
-                fail(QStringLiteral("--history-days must be a number from 1 to 30"));
+                usageError(QStringLiteral("--history-days must be a number from 1 to 30"));
         }
         if (p.isSet(logInterval)) {
             const int code = p.value(logInterval).toInt(&ok);
             if (!ok || code < 1 || code > 5)
-                fail(QStringLiteral("--log-interval must be 1 to 5"));
+                usageError(QStringLiteral("--log-interval must be 1 to 5"));
             st.logInterval = code;
         }
         st.fillHistory(wallClock(now).addSecs(st.clockOffsetSecs), days);

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #ifndef KASPEN_VERSION
 #define KASPEN_VERSION "0.0.0"
@@ -28,7 +30,8 @@ const char kUsage[] =
     "Options:\n"
     "  -h, --help       print this text and exit\n"
     "  -v, --version    print the version and exit\n"
-    "  Qt's own options (-platform, -style, ...) are passed on to Qt.\n"
+    "  Qt's own options (-platform, -style, ...) are passed on to Qt; any other\n"
+    "  option or word is an error (exit 65).\n"
     "\n"
     "Environment:\n"
     "  QT_QPA_PLATFORM  the window system plug-in (\"offscreen\" runs without a display)\n"
@@ -60,11 +63,48 @@ int answerInfoOption(int argc, char **argv)
     return -1;
 }
 
+// Qt's own options: with a value, and without one.
+const char *const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                       "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display",
+                                       "geometry", "title", "name", "visual", "qmljsdebugger", "dialogs"};
+const char *const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+// An unknown option or a word the program does not take: one line saying
+// what, one saying where to look, exit 65. Checked before any window system
+// is touched, so it is told even where none can start. Returns -1 when the
+// arguments are fine.
+int refuseUnknownArguments(int argc, char **argv)
+{
+    auto refuse = [](const char *what, const char *arg) {
+        std::fprintf(stderr, "kaspen-setup: %s '%s'\nTry 'kaspen-setup --help'.\n", what, arg);
+        std::fflush(stderr);
+        return 65;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (a[0] != '-' || !a[1])
+            return refuse("unexpected word", a);
+        const char *name = a + (a[1] == '-' ? 2 : 1); // Qt takes -style and --style
+        const char *eq = std::strchr(name, '=');
+        const std::size_t length = eq ? std::size_t(eq - name) : std::strlen(name);
+        auto is = [&](const char *option) { return std::strlen(option) == length && !std::strncmp(name, option, length); };
+        if (std::any_of(std::begin(kQtFlags), std::end(kQtFlags), is))
+            continue;
+        if (!std::any_of(std::begin(kQtValueOptions), std::end(kQtValueOptions), is))
+            return refuse("unknown option", a);
+        if (!eq && ++i >= argc) // the value follows as the next word
+            return refuse("missing value after", a);
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (const int rc = answerInfoOption(argc, argv); rc >= 0)
+        return rc;
+    if (const int rc = refuseUnknownArguments(argc, argv); rc >= 0)
         return rc;
 
     QApplication app(argc, argv);

@@ -30,6 +30,11 @@ void setMessageSink(MessageSink *sink)
     g_sink = sink;
 }
 
+MessageSink *installedMessageSink()
+{
+    return g_sink;
+}
+
 QString applicationTitle()
 {
     return QStringLiteral("KASPEN_Setup");

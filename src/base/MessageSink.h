@@ -18,8 +18,11 @@ public:
     virtual ~MessageSink() = default;
     // A modal box with one OK button.
     virtual void show(MessageKind kind, const QString &text, const QString &caption = QString()) = 0;
-    // A modal question with "Yes" and "No"; true for "Yes".
+    // A modal question with "Yes" and "No"; true for "Yes". Enter answers "No".
     virtual bool confirm(const QString &caption, const QString &text) = 0;
+    // The same question where "Yes" is the answer Enter gives (an offer the
+    // user usually takes); sinks that do not tell the two apart ask confirm.
+    virtual bool confirmYesByDefault(const QString &caption, const QString &text) { return confirm(caption, text); }
 };
 
 // The program's sink. Until one is installed, messages go to standard error
@@ -27,6 +30,9 @@ public:
 MessageSink &messages();
 // The caller keeps ownership; nullptr restores the default.
 void setMessageSink(MessageSink *sink);
+// The sink installed last (nullptr: the default), so a sink that stands in
+// for a while can put it back.
+MessageSink *installedMessageSink();
 
 // Shorthands
 inline void showMessage(const QString &text) { messages().show(MessageKind::Standard, text); }

@@ -3,14 +3,18 @@
 #include "session/MainModel.h"
 #include "base/MessageSink.h"
 #include "base/Clock.h"
+#include "session/LogJournal.h"
+#include "base/DurableFile.h"
 #include "session/LogPanes.h"
 #include "records/PhoneBook.h"
 #include "pages/phonebook/PhoneBookModel.h"
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "cli/SettingCommands.h"
+#include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/datarecord/DataRecordModel.h"
+#include "pages/datarecord/DownloadFile.h"
 #include "records/AuditTrail.h"
-#include "session/PageRouter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -53,6 +58,22 @@ void err(const QString &text)
     std::fflush(stderr);
 }
 
+} // namespace
+
+int usageError(const QString &what)
+{
+    // What was wrong and where to look; the whole usage would bury the line.
+    err(QStringLiteral("kaspen-cli: %1\nTry 'kaspen-cli --help'.").arg(what));
+    return ExitUsage;
+}
+
+namespace {
+
+// Every command word kaspen-cli knows.
+const QStringList kCommands = {"phonebook", "scan",     "module", "status", "version", "reset",
+                               "modem-test", "modem-version", "read", "query", "download", "backup",
+                               "apply",     "diff",     "message", "get",   "set",     "settings", "convert"};
+
 // Message boxes become lines on standard error; questions are answered No.
 class CliSink : public MessageSink {
 public:
@@ -82,6 +103,8 @@ struct Options {
     bool messages = false; // backup --messages
     bool ethernet = false; // phonebook --ethernet
     bool quietGap = false; // --quiet-gap: replies only once the line is quiet
+    bool acceptOtherStation = false; // go on with another logger on the line
+    bool readValues = false; // settings --read
     bool help = false;
     QString error;
 };
@@ -102,7 +125,9 @@ QStringList optionsOf(const QStringList &words)
     }
     if (first == QLatin1String("scan") || first == QLatin1String("module"))
         return {};
-    QStringList device = {"link", "port", "device"};
+    if (first == QLatin1String("convert"))
+        return {"csv"};
+    QStringList device = {"link", "port", "device", "accept-other-station"};
     if (first == QLatin1String("backup"))
         device << "out" << "messages";
     else if (first == QLatin1String("apply"))
@@ -113,6 +138,8 @@ QStringList optionsOf(const QStringList &words)
         device << "at" << "count" << "csv";
     else if (first == QLatin1String("download"))
         device << "from" << "to" << "out" << "per-request";
+    else if (first == QLatin1String("settings"))
+        device << "read" << "messages";
     return device;
 }
 
@@ -126,8 +153,10 @@ int wordCountOf(const QStringList &words)
         // module show ID | module check ID GROUP | module set ID KEY VALUE
         return words.value(1) == QLatin1String("set") ? 5 : words.value(1) == QLatin1String("check") ? 4 : 3;
     if (first == QLatin1String("phonebook") || first == QLatin1String("read") || first == QLatin1String("apply")
-        || first == QLatin1String("diff"))
+        || first == QLatin1String("diff") || first == QLatin1String("convert"))
         return 2;
+    if (first == QLatin1String("get") || first == QLatin1String("set"))
+        return int(words.size()); // get NAME... | set NAME VALUE...
     return 1;
 }
 
@@ -147,13 +176,24 @@ Options parse(const QStringList &args)
     const QCommandLineOption messages(QStringLiteral("messages"), QStringLiteral("Also back up the alarm texts."));
     const QCommandLineOption ethernetBook(QStringLiteral("ethernet"), QStringLiteral("The Ethernet phone book."));
     const QCommandLineOption quietGap(QStringLiteral("quiet-gap"), QStringLiteral("Take a reply only once the line is quiet."));
+    const QCommandLineOption otherStation(QStringLiteral("accept-other-station"),
+                                          QStringLiteral("Go on with another logger than --device on the line."));
+    const QCommandLineOption readValues(QStringLiteral("read"), QStringLiteral("settings: read the logger's values."));
     QList<QCommandLineOption> valued;
     for (const char *name : {"id", "phone", "enquiry", "setup", "out", "text", "at", "count", "csv", "from", "to",
                              "per-request", "report", "ip", "mac"})
         valued << QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
-    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, quietGap});
+    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, otherStation, readValues,
+                  quietGap});
     p.addOptions(valued);
-    if (!p.parse(QStringList{QStringLiteral("kaspen-cli")} + args)) {
+    // A negative number is a value ("set NAME -10.5"), not an option: it
+    // passes the parser in disguise.
+    static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
+    const QChar disguise(0x1);
+    QStringList words{QStringLiteral("kaspen-cli")};
+    for (const QString &a : args)
+        words << (negative.match(a).hasMatch() ? disguise + a : a);
+    if (!p.parse(words)) {
         o.error = p.errorText();
         return o;
     }
@@ -170,10 +210,15 @@ Options parse(const QStringList &args)
     o.messages = p.isSet(messages);
     o.ethernet = p.isSet(ethernetBook);
     o.quietGap = p.isSet(quietGap);
+    o.acceptOtherStation = p.isSet(otherStation);
+    o.readValues = p.isSet(readValues);
     for (const QCommandLineOption &v : valued)
         if (p.isSet(v))
             o.values.insert(v.names().first(), p.value(v));
     o.rest = p.positionalArguments();
+    for (QString &word : o.rest)
+        if (word.startsWith(disguise))
+            word.remove(0, 1);
 
     // Every value is checked: an unknown one is an error, never a default.
     if (o.model.compare(QLatin1String("A"), Qt::CaseInsensitive) != 0
@@ -228,6 +273,52 @@ extern "C" void onInterrupt(int)
     g_interrupted.store(1);
 }
 
+std::atomic<int> g_stops{0};
+std::atomic<int> g_stopSignal{0};
+
+extern "C" void onStopSignal(int signal)
+{
+    g_stopSignal.store(signal);
+    g_stops.fetch_add(1);
+}
+
+// SIGINT and SIGTERM while an apply runs: the run stops after the row out
+// now and keeps its audit record; the exit code is 128 + the signal.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stops.store(0);
+        g_stopSignal.store(0);
+        m_int = std::signal(SIGINT, onStopSignal);
+        m_term = std::signal(SIGTERM, onStopSignal);
+    }
+    ~StopSignals()
+    {
+        std::signal(SIGINT, m_int);
+        std::signal(SIGTERM, m_term);
+    }
+    int signal() const { return g_stopSignal.load(); }
+    batchcli::StopCheck check()
+    {
+        return [this] {
+            const int stops = g_stops.load();
+            const QString why = signal() == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("Ctrl+C");
+            if (stops > m_told) {
+                m_told = stops;
+                err(stops == 1 ? QStringLiteral("%1: stopping after the row being sent (again to stop at once)").arg(why)
+                               : QStringLiteral("%1: stopping now").arg(why));
+            }
+            return std::make_pair(stops, why);
+        };
+    }
+
+private:
+    void (*m_int)(int) = SIG_DFL;
+    void (*m_term)(int) = SIG_DFL;
+    int m_told = 0;
+};
+
 QString duration(qint64 secs)
 {
     if (secs < 0)
@@ -237,18 +328,15 @@ QString duration(qint64 secs)
 }
 
 // query: one REDEEM, the rows as a table or a CSV file.
-int queryCommand(MainModel &model, const Options &o)
+int queryCommand(PageSet &pages, const Options &o)
 {
-    DataRecordModel page(model.session());
-    PageRouter router;
-    router.addPage(ToDataRecord, &page);
-    QObject::connect(&model, &MainModel::pageMessage, &page, [&router](const PageMessage &m) { router.deliver(m); });
+    MainModel &model = pages.main();
+    DataRecordModel &page = pages.dataRecord();
     const QDateTime at = QDateTime::fromString(o.values.value(QStringLiteral("at")), QStringLiteral("yyyy-MM-dd HH:mm"));
     bool ok = true;
     const int count = o.values.contains(QStringLiteral("count")) ? o.values.value(QStringLiteral("count")).toInt(&ok) : 1;
     if (!at.isValid() || !ok || count < 1 || count > DataRecordModel::MaxCount) {
-        err(QStringLiteral("query needs --at \"YYYY-MM-DD hh:mm\" and --count 1 to 99\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("query needs --at \"YYYY-MM-DD hh:mm\" and --count 1 to 99"));
     }
     page.setQueryDate(at.date());
     page.setHour(at.time().hour());
@@ -276,14 +364,10 @@ int queryCommand(MainModel &model, const Options &o)
 }
 
 // download: the page's download into --out, with progress on standard error.
-int downloadCommand(MainModel &model, const Options &o)
+int downloadCommand(PageSet &pages, const Options &o)
 {
-    DataRecordModel page(model.session());
-    PageRouter router;
-    router.addPage(ToDataRecord, &page);
-    QObject::connect(&model, &MainModel::pageMessage, &page, [&router](const PageMessage &m) { router.deliver(m); });
-    QObject::connect(&model, &MainModel::exchangeFinished, &page,
-                     [&page](int code, int result, const QString &) { page.exchangeFinished(code, result); });
+    MainModel &model = pages.main();
+    DataRecordModel &page = pages.dataRecord();
     const QDate from = QDate::fromString(o.values.value(QStringLiteral("from")), QStringLiteral("yyyy-MM-dd"));
     const QDate to = QDate::fromString(o.values.value(QStringLiteral("to")), QStringLiteral("yyyy-MM-dd"));
     const QString path = o.values.value(QStringLiteral("out"));
@@ -293,12 +377,10 @@ int downloadCommand(MainModel &model, const Options &o)
         ? o.values.value(QStringLiteral("per-request")).toInt(&ok)
         : std::min(DataRecordModel::DefaultPerRequest, page.maxPerRequest());
     if (!from.isValid() || !to.isValid() || path.isEmpty() || !ok || perRequest < 1 || perRequest > DataRecordModel::MaxCount) {
-        err(QStringLiteral("download needs --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request 1 to 99]\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("download needs --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request 1 to 99]"));
     }
     if (perRequest > page.maxPerRequest()) {
-        err(QStringLiteral("only 1 record per request on the GSM modem link"));
-        return ExitUsage;
+        return usageError(QStringLiteral("only 1 record per request on the GSM modem link"));
     }
     page.setStartDate(from);
     page.setEndDate(to);
@@ -356,7 +438,11 @@ int downloadCommand(MainModel &model, const Options &o)
     case DataRecordModel::Outcome::Completed:
         out(QByteArray::number(page.recordsSaved()) + " records in " + QByteArray::number(page.replyCount())
             + " replies written to " + path.toLocal8Bit() + "\n");
-        return 0;
+        if (page.repliesIgnored() > 0)
+            out(QByteArray::number(page.recordsSaved()) + " records written, " + QByteArray::number(page.repliesIgnored())
+                + " ignored: other times\n");
+        // Replies came, but none of the times asked: no answer to the download.
+        return page.recordsSaved() == 0 && page.repliesIgnored() > 0 ? int(ResultDataError) : 0;
     case DataRecordModel::Outcome::Cancelled:
         if (failure >= 0) {
             out(model.exchange().statusText().toLocal8Bit() + "\n");
@@ -365,6 +451,7 @@ int downloadCommand(MainModel &model, const Options &o)
         return ExitInterrupted;
     case DataRecordModel::Outcome::NoData:
     case DataRecordModel::Outcome::UnknownInterval:
+    case DataRecordModel::Outcome::BadCount:
         return ResultDataError;
     default:
         return ExitWriteFailed;
@@ -375,20 +462,29 @@ int deviceCommand(const Options &o, CliSink &sink)
 {
     const bool ethernet = o.link == QLatin1String("ethernet");
     if (o.link != QLatin1String("rs232") && o.link != QLatin1String("gsm") && !ethernet) {
-        err(QStringLiteral("--link must be rs232, gsm or ethernet\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--link must be rs232, gsm or ethernet"));
     }
     if ((o.port.isEmpty() && !ethernet) || o.device.isEmpty() || o.rest.isEmpty()) {
-        err(QStringLiteral("--port (not on ethernet), --device and a command are needed\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--port (not on ethernet), --device and a command are needed"));
     }
     // The ID as the phone book pads it: "1" is "000001".
     const QByteArray id = PhoneBookModel::padConnectionNo(o.device.toLocal8Bit());
     if (!isSixDigits(id)) {
-        err(QStringLiteral("--device must be a Connection No of up to six digits, not \"%1\"\n").arg(o.device) + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("--device must be a Connection No of up to six digits, not \"%1\"").arg(o.device));
     }
     const QString command = o.rest.value(0);
+    const int modelCode =
+        ethernet || o.model.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 ? ModelOrvelB : ModelOrvelA;
+    // settings, get and set: the names (and values) are checked before anything is sent.
+    const bool settingCommand =
+        command == QLatin1String("settings") || command == QLatin1String("get") || command == QLatin1String("set");
+    if (command == QLatin1String("get") || command == QLatin1String("set")) {
+        const QStringList words = o.rest.mid(1);
+        const int check = command == QLatin1String("get") ? settingscli::checkNames(modelCode, words)
+                                                          : settingscli::checkPairs(modelCode, words);
+        if (check != 0)
+            return check;
+    }
     const bool recordCommand = command == QLatin1String("query") || command == QLatin1String("download");
     const bool batchCommand = recordCommand || command == QLatin1String("backup") || command == QLatin1String("apply")
         || command == QLatin1String("diff");
@@ -396,14 +492,12 @@ int deviceCommand(const Options &o, CliSink &sink)
     if (command == QLatin1String("backup")) {
         batchPath = o.values.value(QStringLiteral("out"));
         if (batchPath.isEmpty()) {
-            err(QStringLiteral("backup needs --out FILE.cfg\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("backup needs --out FILE.cfg"));
         }
     } else if (command == QLatin1String("apply") || command == QLatin1String("diff")) {
         batchPath = o.rest.value(1);
         if (batchPath.isEmpty()) {
-            err(QStringLiteral("%1 needs a FILE.cfg\n").arg(command) + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("%1 needs a FILE.cfg").arg(command));
         }
     }
     // message read NN | message set NN --text TEXT | message set NN --off
@@ -418,23 +512,20 @@ int deviceCommand(const Options &o, CliSink &sink)
         const bool digits = !number.isEmpty() && number.size() <= 2
             && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
         if (verb != QLatin1String("read") && verb != QLatin1String("set")) {
-            err(QStringLiteral("message needs read or set\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message needs read or set"));
         }
         if (!ok || !digits || slot < 0 || slot > 51) {
-            err(QStringLiteral("message %1 needs a slot number 00 to 51\n").arg(verb) + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message %1 needs a slot number 00 to 51").arg(verb));
         }
         messageSet = verb == QLatin1String("set");
         const bool text = o.values.contains(QStringLiteral("text"));
         if (messageSet ? o.off == text : (o.off || text)) {
-            err(QStringLiteral("message set needs either --text TEXT or --off; message read takes neither\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("message set needs either --text TEXT or --off; message read takes neither"));
         }
     }
 
     std::function<void(MainModel &)> action;
-    if (batchCommand || messageCommand)
+    if (batchCommand || messageCommand || settingCommand)
         action = [](MainModel &) {};
     else if (command == QLatin1String("status"))
         action = [](MainModel &m) { m.statusQuery(); };
@@ -450,43 +541,38 @@ int deviceCommand(const Options &o, CliSink &sink)
         const QString block = o.rest.value(1);
         const int n = block.size() == 1 ? block.toInt() : 0;
         if (n < 1 || n > 3) {
-            err(QStringLiteral("read needs 1, 2 or 3\n") + usage());
-            return ExitUsage;
+            return usageError(QStringLiteral("read needs 1, 2 or 3"));
         }
         action = [n](MainModel &m) { m.readBlock(n); };
     } else {
-        err(QStringLiteral("unknown command %1\n").arg(command) + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
     }
 
-    const int modelCode =
-        ethernet || o.model.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 ? ModelOrvelB : ModelOrvelA;
     MainModel model(modelCode);
     if (o.quietGap)
         model.session().setReplyTiming(ReplyTiming::QuietGap);
     const Link link = ethernet ? LinkEthernet : o.link == QLatin1String("gsm") ? LinkGsmModem : LinkRs232;
     model.selectLink(link);
+    model.session().setAcceptsOtherLogger(o.acceptOtherStation);
 
-    // backup and apply print their rows instead of the log panes.
-    if (!batchCommand) {
+    // backup, apply, settings, get and set print their rows instead of the log panes.
+    // What a logger or a modem sent reaches the terminal with its control
+    // bytes escaped, as Save Log writes it: no text of theirs can move the
+    // cursor, clear the screen or start a line of its own.
+    if (!batchCommand && !settingCommand) {
         QObject::connect(&model, &MainModel::sendLogAdded, [](const QByteArray &text) {
-            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + text + "\n\n");
+            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + LogJournal::escaped(text) + "\n\n");
         });
         QObject::connect(&model, &MainModel::dataLogAdded, [](const QByteArray &copy) {
-            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + copy + "\n\n");
+            out(formatTime(clock().now(), PaneEntryHeader) + "\n" + LogJournal::escaped(copy) + "\n\n");
         });
     }
 
     // The state of each command over the GSM modem, as it is reached.
     QObject::connect(&model, &MainModel::smsStateChanged, [](const QString &line) { err(line); });
 
-    // The page models decode what the main window forwards (batch and
-    // message commands).
-    std::unique_ptr<CorePages> pages;
-    if ((batchCommand && !recordCommand) || messageCommand) {
-        pages = std::make_unique<CorePages>(model.session());
-        QObject::connect(&model, &MainModel::pageMessage, [&pages](const PageMessage &m) { pages->deliver(m); });
-    }
+    // The page models take the replies to their commands, as in the window.
+    PageSet pages(model);
 
     const int before = sink.count;
     int verifiedBy = -1;
@@ -498,14 +584,14 @@ int deviceCommand(const Options &o, CliSink &sink)
     } else {
         // The device must be in a readable phone book before anything is sent.
         PhoneBook &book = model.session().phoneBook();
-        const QString problem = PhoneBook::gsmBookProblem();
+        const QString problem = book.gsmBookProblem();
         if (!problem.isEmpty()) {
             showMessage(problem);
             return ExitRefused;
         }
         if (!book.GsmIdExists(id)) {
             showMessage(QStringLiteral("Before Setup Command ,please Select Device ID! (%1 is not in the phone book %2)")
-                            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(PhoneBook::gsmBookPath())));
+                            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(book.gsmBookPath())));
             return ExitRefused;
         }
         if (!model.toggleSerialConnection(o.port))
@@ -517,41 +603,53 @@ int deviceCommand(const Options &o, CliSink &sink)
     if (verifiedBy < 0 && sink.count > before)
         return ExitRefused;
     if (verifiedBy >= 0) {
-        if (!batchCommand || verifiedBy != ResultSuccess)
+        if ((!batchCommand && !settingCommand) || verifiedBy != ResultSuccess)
             out(model.exchange().statusText().toLocal8Bit() + "\n");
+        if (verifiedBy == ResultOtherLogger)
+            err(QStringLiteral("Stopped: --accept-other-station goes on with the logger on the line."));
         if (verifiedBy != ResultSuccess)
             return verifiedBy;
+    }
+    if (settingCommand) {
+        if (!model.session().verified())
+            return ExitRefused;
+        if (command == QLatin1String("get"))
+            return settingscli::get(pages, o.rest.mid(1), out);
+        if (command == QLatin1String("set"))
+            return settingscli::set(pages, o.rest.mid(1), out);
+        return settingscli::listRead(pages, o.messages, out);
     }
     if (messageCommand) {
         if (!model.session().verified())
             return ExitRefused;
         if (messageSet) {
             const QByteArray text = o.off ? QByteArray() : o.values.value(QStringLiteral("text")).toLocal8Bit();
-            return batchcli::setMessage(model, *pages, slot, !o.off, text, out);
+            return batchcli::setMessage(pages, slot, !o.off, text, out);
         }
-        return batchcli::readMessage(model, *pages, slot, out);
+        return batchcli::readMessage(pages, slot, out);
     }
     if (batchCommand) {
         if (!model.session().verified())
             return ExitRefused;
         if (command == QLatin1String("query"))
-            return queryCommand(model, o);
+            return queryCommand(pages, o);
         if (command == QLatin1String("download"))
-            return downloadCommand(model, o);
+            return downloadCommand(pages, o);
         if (command == QLatin1String("backup"))
-            return batchcli::backup(model, *pages, batchPath, out, o.messages);
+            return batchcli::backup(pages, batchPath, out, o.messages);
         if (command == QLatin1String("diff"))
-            return batchcli::diff(model, *pages, batchPath, out);
-        const int result = batchcli::apply(model, *pages, batchPath, o.autoStationId, out);
+            return batchcli::diff(pages, batchPath, out);
+        StopSignals stop;
+        const int result = batchcli::apply(pages, batchPath, o.autoStationId, out, stop.check());
         const QString report = o.values.value(QStringLiteral("report"));
         if (!report.isEmpty()) {
             QString error;
-            if (!audit::writeReport(report, pages->batch().lastRun(), &error)) {
+            if (!audit::writeReport(report, pages.batchSetup().lastRun(), &error)) {
                 err(QStringLiteral("cannot write the report %1: %2").arg(QDir::toNativeSeparators(report), error));
-                return result == ResultSuccess ? ExitWriteFailed : result;
+                return stop.signal() ? 128 + stop.signal() : result == ResultSuccess ? ExitWriteFailed : result;
             }
         }
-        return result;
+        return stop.signal() ? 128 + stop.signal() : result;
     }
     const int result = model.runToEnd([&] { action(model); });
     if (result < 0)
@@ -560,12 +658,44 @@ int deviceCommand(const Options &o, CliSink &sink)
     return result;
 }
 
+// convert: a download file as the CSV of the page's Export CSV, without a
+// logger.
+int convertCommand(const Options &o)
+{
+    const QString from = o.rest.value(1);
+    const QString to = o.values.value(QStringLiteral("csv"));
+    if (from.isEmpty() || to.isEmpty())
+        return usageError(QStringLiteral("convert needs a download FILE and --csv OUT"));
+    DownloadFileContents contents;
+    QString error;
+    if (!downloadfile::read(from, &contents, &error)) {
+        err(QStringLiteral("cannot read %1: %2").arg(from, error));
+        return ExitWriteFailed;
+    }
+    if (!contents.damagedLines.isEmpty())
+        err(QStringLiteral("%1: %2 damaged %3 skipped (%4)")
+                .arg(from)
+                .arg(contents.damagedLines.size())
+                .arg(contents.damagedLines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                     downloadfile::lineList(contents.damagedLines)));
+    if (contents.records == 0) {
+        err(QStringLiteral("%1 holds no data records; %2 was not written").arg(from, to));
+        return ResultDataError;
+    }
+    if (!writeFileDurably(to, downloadfile::table(contents).csv(), &error)) {
+        err(QStringLiteral("cannot write %1: %2").arg(to, error));
+        return ExitWriteFailed;
+    }
+    out(QByteArray::number(contents.records) + " records written to " + to.toLocal8Bit() + "\n");
+    return 0;
+}
+
 int phonebookCommand(const Options &o)
 {
     PhoneBook book;
     const QString verb = o.rest.value(1);
     if (verb == QLatin1String("list")) {
-        const QString problem = PhoneBook::gsmBookProblem();
+        const QString problem = book.gsmBookProblem();
         if (!problem.isEmpty()) {
             showMessage(problem);
             return ExitRefused;
@@ -577,8 +707,7 @@ int phonebookCommand(const Options &o)
         return 0;
     }
     if (verb != QLatin1String("add") && verb != QLatin1String("edit") && verb != QLatin1String("delete")) {
-        err(QStringLiteral("phonebook needs list, add, edit or delete\n") + usage());
-        return ExitUsage;
+        return usageError(QStringLiteral("phonebook needs list, add, edit or delete"));
     }
     // The Connection No as the Phone Book page pads it: "12" becomes "000012".
     const QByteArray id = PhoneBookModel::padConnectionNo(o.values.value(QStringLiteral("id")).toLocal8Bit());
@@ -612,14 +741,19 @@ QString usage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "  kaspen-cli [--data-dir DIR] [--model A|B] [--quiet-gap] --link rs232|gsm --port PATH --device ID COMMAND\n"
-        "  kaspen-cli [--data-dir DIR] [--quiet-gap] --link ethernet --device CONNECTID COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] [--model A|B] [--quiet-gap] --link rs232|gsm --port PATH\n"
+        "             --device ID [--accept-other-station] COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] [--quiet-gap] --link ethernet --device CONNECTID\n"
+        "             [--accept-other-station] COMMAND\n"
         "      COMMAND: status | read 1|2|3 | version | reset | modem-test | modem-version\n"
         "             | message read NN | message set NN --text TEXT | message set NN --off\n"
         "             | backup --out FILE.cfg [--messages]\n"
         "             | apply FILE.cfg [--auto-station-id] [--report FILE.csv] | diff FILE.cfg\n"
         "             | query --at \"YYYY-MM-DD hh:mm\" --count N [--csv FILE]\n"
         "             | download --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request N]\n"
+        "             | settings --read [--messages] | get NAME... | set NAME VALUE [NAME VALUE]...\n"
+        "  kaspen-cli [--model A|B] settings\n"
+        "  kaspen-cli convert FILE --csv OUT\n"
         "  kaspen-cli [--data-dir DIR] phonebook list\n"
         "  kaspen-cli [--data-dir DIR] phonebook add|edit --id ID --phone P --enquiry E --setup S\n"
         "  kaspen-cli [--data-dir DIR] phonebook delete --id ID\n"
@@ -649,9 +783,24 @@ QString usage()
         "the alarm texts too. Every apply appends its record to the audit trail\n"
         "(audit.csv in the data directory); --report FILE.csv also writes that run\n"
         "alone. diff reads the logger as backup does and prints one tab-separated line\n"
-        "per row of the file: number, same / different / not readable, Object, the\n"
-        "file's value and the logger's (passwords never shown); it exits 0 when no row\n"
-        "differs, 1 when one does, or the result code of a read that failed.\n"
+        "per row of the file: number, same / different / not readable / action,\n"
+        "Object, the file's value and the logger's (or why it is not readable;\n"
+        "passwords never shown); each row is rebuilt from the read that reports it.\n"
+        "It exits 0 when every row is the same or an action, 1 when one is not, or\n"
+        "the result code of a read that failed.\n"
+        "\n"
+        "settings lists every setting of the model, one line each, tab-separated: its\n"
+        "name, command code, unit and the values it takes; --read adds the logger's\n"
+        "value (message slots only with --messages: one read each). A name is the\n"
+        "field's name on its page (\"Data Logging Interval\", \"Pulse Input_02\"); for a\n"
+        "row of several fields the row's name and the field's (\"Temperature Sensor_1\n"
+        "Alert High\", \"Relay_1 Time Lapse(Seconds)\"). Names match case-blind; an unknown\n"
+        "one is a usage error that names the closest. get reads what reports the named\n"
+        "settings and prints each name and value with its unit. set reads the other\n"
+        "fields of each named setting's row from the logger, puts the values into the\n"
+        "row's page as a person would (\"15 Minute\" or \"15\", \"-10.5\", \"on\") and sends\n"
+        "it with the page's own checks: a value they refuse exits 64 with the page's\n"
+        "message.\n"
         "\n"
         "message read NN reads alarm message slot NN (00-14 and 26-40: AD Alarm Message,\n"
         "15-25 and 41-51: IN Alarm Message) and prints it as the page shows it: slot,\n"
@@ -663,8 +812,20 @@ QString usage()
         "the column titles, one line per record, tab-separated) or writes them as CSV.\n"
         "download walks the date range one request after the other (N records each,\n"
         "default 20; 1 only on the GSM modem) and appends every reply as one line to\n"
-        "FILE, with its estimated time and progress on standard error. Ctrl+C ends\n"
-        "it as Cancel does: FILE keeps every whole line received.\n"
+        "FILE, with its estimated time and progress on standard error. Only records of the time asked are\n"
+        "written: replies of other times are counted as ignored (exit 5 when nothing\n"
+        "else came). Ctrl+C ends it as Cancel does: FILE keeps every whole line\n"
+        "received. The lines go to a temporary file beside FILE, which replaces FILE\n"
+        "only once a record has arrived: a download that receives nothing leaves an\n"
+        "existing FILE as it was.\n"
+        "\n"
+        "convert reads a download file (as download or the Data Record page write it)\n"
+        "and writes its records as CSV, the columns of the page's list and Export CSV.\n"
+        "Damaged lines are skipped and named on standard error; a file without a\n"
+        "record exits 5 and writes nothing.\n"
+        "\n"
+        "Ctrl+C or SIGTERM during apply stops it after the row being sent (a second\n"
+        "one at once); the audit trail keeps the rows sent and \"interrupted\".\n"
         "\n"
         "On the GSM modem link each command's SMS state (queued, AT+BJSD OK, message\n"
         "send, answered, timed out, late reply) is printed on standard error.\n"
@@ -673,13 +834,48 @@ QString usage()
         "zeros as the Phone Book page pads it (1 is 000001). Unknown options, values\n"
         "and extra words are usage errors.\n"
         "\n"
+        "On RS232 the logger that answers is the one on the line: when it is another\n"
+        "than --device the command stops (exit 64) unless --accept-other-station goes\n"
+        "on with it. Over the GSM modem a record of another station is shown and never\n"
+        "taken as the answer.\n"
+        "\n"
         "Exit codes: 0 success, 1 refused by the logger, 2 time-out, 3 password error,\n"
+        "4 the GSM modem refused to send (its words follow \"Modem Error\"),\n"
         "5 data error, 64 refused before sending (the message is printed; also when\n"
-        "the phone book cannot be used), 65 usage, 66 the link went away or a file\n"
-        "could not be written, 130 download interrupted by Ctrl+C.\n"
+        "the phone book cannot be used or another logger is on the line), 65 usage,\n"
+        "66 the link went away or a file could not be written (the path and the\n"
+        "system's reason are printed), 67 a backup is incomplete (what was read is\n"
+        "saved, the reads missing are named), 75 temporary failure: another kaspen program\n"
+        "kept the phone book or the audit trail locked for a few seconds and nothing\n"
+        "was changed (try again), 130 download or apply interrupted by Ctrl+C, 143\n"
+        "apply stopped by SIGTERM.\n"
         "Without --data-dir the phone book and the audit trail are the program's own;\n"
         "--data-dir DIR is created when it does not exist.\n");
 }
+
+namespace {
+
+int runCommand(const Options &o, CliSink &sink)
+{
+    if (o.rest.value(0) == QLatin1String("phonebook") && o.ethernet)
+        return ethernetPhonebookCommand(o.rest.value(1), o.values, out);
+    if (o.rest.value(0) == QLatin1String("phonebook"))
+        return phonebookCommand(o);
+    if (o.rest.value(0) == QLatin1String("scan") && o.link.isEmpty())
+        return scanCommand(out);
+    if (o.rest.value(0) == QLatin1String("module") && o.link.isEmpty())
+        return moduleCommand(o.rest, out);
+    if (o.rest.value(0) == QLatin1String("settings") && !o.readValues) {
+        // The fields of the model, no logger needed.
+        const bool b = o.link == QLatin1String("ethernet") || o.model.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0;
+        return settingscli::list(b ? ModelOrvelB : ModelOrvelA, out);
+    }
+    if (o.rest.value(0) == QLatin1String("convert"))
+        return convertCommand(o);
+    return deviceCommand(o, sink);
+}
+
+} // namespace
 
 int run(const QStringList &arguments)
 {
@@ -694,30 +890,32 @@ int run(const QStringList &arguments)
         out(usage().toLocal8Bit());
         return 0;
     }
-    if (!o.error.isEmpty()) {
-        err(o.error + QLatin1Char('\n') + usage());
-        return ExitUsage;
-    }
-    if (o.rest.isEmpty()) {
-        err(QStringLiteral("a command is needed\n") + usage());
-        return ExitUsage;
-    }
+    if (!o.error.isEmpty())
+        return usageError(o.error);
+    if (o.rest.isEmpty())
+        return usageError(QStringLiteral("a command is needed"));
+    if (!kCommands.contains(o.rest.value(0)))
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(o.rest.value(0)));
     if (!o.dataDir.isEmpty()) {
         if (!prepareDataDir(o.dataDir))
             return ExitRefused;
-        PhoneBook::setDirectory(o.dataDir);
+        PhoneBook::setDataDirectory(o.dataDir);
         if (qEnvironmentVariableIsEmpty("KASPEN_AUDIT_FILE"))
             audit::setPath(QDir(o.dataDir).filePath(QStringLiteral("audit.csv")));
     }
-    if (o.rest.value(0) == QLatin1String("phonebook") && o.ethernet)
-        return ethernetPhonebookCommand(o.rest.value(1), o.values, out);
-    if (o.rest.value(0) == QLatin1String("phonebook"))
-        return phonebookCommand(o);
-    if (o.rest.value(0) == QLatin1String("scan") && o.link.isEmpty())
-        return scanCommand(out);
-    if (o.rest.value(0) == QLatin1String("module") && o.link.isEmpty())
-        return moduleCommand(o.rest, out);
-    return deviceCommand(o, sink);
+    // A file that stayed locked, or that could not be written (the reason
+    // has been printed), is the outcome of a command that otherwise
+    // succeeded or was refused because of it.
+    const FileFailures before = fileFailures();
+    const int code = runCommand(o, sink);
+    const FileFailures after = fileFailures();
+    if (code == 0 || code == ExitRefused) {
+        if (after.busy > before.busy)
+            return ExitTemporaryFailure;
+        if (after.writes > before.writes)
+            return ExitWriteFailed;
+    }
+    return code;
 }
 
 } // namespace kaspen::cli

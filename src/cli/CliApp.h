@@ -10,9 +10,13 @@ namespace kaspen::cli {
 inline constexpr int ExitRefused = 64;
 inline constexpr int ExitUsage = 65;
 inline constexpr int ExitWriteFailed = 66;
-inline constexpr int ExitInterrupted = 130;
+inline constexpr int ExitTemporaryFailure = 75; // a file stayed locked by another process
+inline constexpr int ExitInterrupted = 130;     // 128 + SIGINT; 143 for SIGTERM
 
 int run(const QStringList &arguments);
 QString usage();
+// A usage error: one line saying what was wrong, one naming --help, on
+// standard error; returns ExitUsage.
+int usageError(const QString &what);
 
 } // namespace kaspen::cli

@@ -6,11 +6,15 @@
 #include "pages/phonebook/PhoneBookModel.h"
 #include "protocol/ModuleProtocol.h"
 #include "session/EthernetModules.h"
+#include "session/LogJournal.h"
 #include "session/MainModel.h"
+#include "pages/PageSet.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+
+#include <algorithm>
 
 namespace kaspen::cli {
 
@@ -59,12 +63,13 @@ int chooseModule(EthernetModules &modules, const QByteArray &id)
     return 0;
 }
 
-// The exit code of a module operation's outcome.
-int outcomeExitCode(int outcome)
+// The exit code of a module operation's outcome: a module that answered
+// "no" refused (1), only one that did not answer is "no reply" (2).
+int outcomeExitCode(int outcome, ModuleFailure failure)
 {
     switch (outcome) {
     case OutcomeSuccess: return 0;
-    case OutcomeConnectError: return ResultNoReply;
+    case OutcomeConnectError: return isModuleRefusal(failure) ? ResultRefused : ResultNoReply;
     default: return ResultRefused; // "Command Fail", "Unknown Error"
     }
 }
@@ -85,9 +90,9 @@ int checkOperationOf(const QString &group)
 
 int scanCommand(const Printer &out)
 {
-    Session session(ModelOrvelB);
-    session.setLink(LinkEthernet);
-    EthernetModules modules(session);
+    MainModel model(ModelOrvelB);
+    model.selectLink(LinkEthernet);
+    EthernetModules &modules = model.ethernetModules();
     const int found = scanNow(modules);
     if (found < 0)
         return ExitRefused;
@@ -95,7 +100,7 @@ int scanCommand(const Printer &out)
         return ResultNoReply;
     out("No\tIP Address\tMAC Address\n");
     for (const DiscoveredModule &d : modules.discovered())
-        out(QByteArray::number(d.number) + '\t' + d.ip + '\t' + d.mac + '\n');
+        out(QByteArray::number(d.number) + '\t' + LogJournal::escaped(d.ip) + '\t' + LogJournal::escaped(d.mac) + '\n');
     return 0;
 }
 
@@ -106,14 +111,12 @@ int moduleCommand(const QStringList &rest, const Printer &out)
     const bool checking = verb == QLatin1String("check");
     if ((verb != QLatin1String("show") && verb != QLatin1String("set") && !checking) || id.isEmpty()
         || (verb == QLatin1String("set") && rest.size() != 5) || (checking && rest.size() != 4)) {
-        showError(QStringLiteral("module needs show CONNECTID, check CONNECTID device|local|servers or set CONNECTID KEY "
-                                 "VALUE"));
-        return ExitUsage;
+        return usageError(QStringLiteral("module needs show CONNECTID, check CONNECTID device|local|servers or set "
+                                          "CONNECTID KEY VALUE"));
     }
     const int checkOperation = checking ? checkOperationOf(rest.value(3)) : 0;
     if (checking && !checkOperation) {
-        showError(QStringLiteral("module check takes device, local or servers, not \"%1\"").arg(rest.value(3)));
-        return ExitUsage;
+        return usageError(QStringLiteral("module check takes device, local or servers, not \"%1\"").arg(rest.value(3)));
     }
     const EthernetSettingModel::SetOperation *op = nullptr;
     if (verb == QLatin1String("set")) {
@@ -122,14 +125,14 @@ int moduleCommand(const QStringList &rest, const Printer &out)
             QStringList keys;
             for (const auto &o : EthernetSettingModel::setOperations())
                 keys << QString::fromLatin1(o.key);
-            showError(QStringLiteral("module set takes one of the keys %1").arg(keys.join(QLatin1String(", "))));
-            return ExitUsage;
+            return usageError(QStringLiteral("module set takes one of the keys %1").arg(keys.join(QLatin1String(", "))));
         }
     }
-    Session session(ModelOrvelB);
-    session.setLink(LinkEthernet);
-    EthernetModules modules(session);
-    EthernetSettingModel page(modules);
+    MainModel model(ModelOrvelB);
+    model.selectLink(LinkEthernet);
+    PageSet pages(model);
+    EthernetModules &modules = model.ethernetModules();
+    EthernetSettingModel &page = pages.ethernetSetting();
     const int chosen = chooseModule(modules, id);
     if (chosen != 0)
         return chosen;
@@ -137,9 +140,15 @@ int moduleCommand(const QStringList &rest, const Printer &out)
         const ModuleConfigRow *row = modules.config(modules.chosenNumber());
         if (!row)
             return ResultNoReply;
-        for (const char *key : ModuleConfigRow::keys())
-            out(QByteArray(key) + '\t' + row->value(key) + '\n');
-        return 0;
+        // A key the module did not give is shown empty, and why on its own line.
+        for (const char *key : ModuleConfigRow::keys()) {
+            const bool unread = std::any_of(row->unread.cbegin(), row->unread.cend(),
+                                            [&](const auto &u) { return u.first == key; });
+            out(QByteArray(key) + '\t' + LogJournal::escaped(unread ? QByteArray() : row->value(key)) + '\n');
+        }
+        for (const auto &[key, why] : row->unread)
+            showError(QStringLiteral("%1 was not read: %2").arg(QString::fromLatin1(key), why));
+        return row->unread.isEmpty() ? 0 : ResultRefused;
     }
     int outcome = -1;
     QObject::connect(&page, &EthernetSettingModel::operationDone, [&](int, int o) { outcome = o; });
@@ -153,10 +162,10 @@ int moduleCommand(const QStringList &rest, const Printer &out)
             EthernetSettingModel::Field f = r.field;
             if (f == EthernetSettingModel::Server1Ip && page.server1Mode() == 1)
                 f = EthernetSettingModel::Server1Domain;
-            out(QByteArray(r.key) + '\t' + page.field(f) + '\n');
+            out(QByteArray(r.key) + '\t' + LogJournal::escaped(page.field(f)) + '\n');
         }
-        out(moduleOutcomeText(outcome).toLatin1() + '\n');
-        return outcomeExitCode(outcome);
+        out(modules.statusText().toLatin1() + '\n');
+        return outcomeExitCode(outcome, page.lastFailure());
     }
     const QByteArray value = rest.value(4).toLocal8Bit();
     if (op->operation == EthernetSettingModel::SetServer1)
@@ -168,8 +177,8 @@ int moduleCommand(const QStringList &rest, const Printer &out)
     if (!page.set(op->operation))
         return ExitRefused;
     spinUntil([&] { return outcome >= 0; });
-    out(moduleOutcomeText(outcome).toLatin1() + '\n');
-    return outcomeExitCode(outcome);
+    out(modules.statusText().toLatin1() + '\n');
+    return outcomeExitCode(outcome, page.lastFailure());
 }
 
 int ethernetPhonebookCommand(const QString &verb, const QMap<QString, QString> &values, const Printer &out)
@@ -184,8 +193,7 @@ int ethernetPhonebookCommand(const QString &verb, const QMap<QString, QString> &
         return 0;
     }
     if (verb != QLatin1String("add") && verb != QLatin1String("edit") && verb != QLatin1String("delete")) {
-        showError(QStringLiteral("phonebook --ethernet needs list, add, edit or delete"));
-        return ExitUsage;
+        return usageError(QStringLiteral("phonebook --ethernet needs list, add, edit or delete"));
     }
     const QByteArray id = PhoneBookModel::padConnectionNo(values.value(QStringLiteral("id")).toLocal8Bit());
     const QByteArray phone = values.value(QStringLiteral("phone")).toLocal8Bit();

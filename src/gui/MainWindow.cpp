@@ -7,6 +7,7 @@
 #include "gui/pages/DeviceSetupPage.h"
 #include "gui/pages/AnalogChannelPage.h"
 #include "gui/pages/DigitalChannelPage.h"
+#include "pages/batch/BackupRun.h"
 #include "pages/batch/CompareRun.h"
 #include "pages/channels/AnalogChannelModel.h"
 #include "gui/pages/RelayOutputPage.h"
@@ -15,15 +16,26 @@
 #include "gui/pages/PhoneBookPage.h"
 #include "gui/pages/DataRecordPage.h"
 #include "pages/datarecord/DataRecordModel.h"
+#include "pages/alarms/AlarmMessageModel.h"
+#include "pages/channels/DigitalChannelModel.h"
+#include "pages/device/DeviceSetupModel.h"
+#include "pages/device/RelayOutputModel.h"
+#include "pages/ethernet/EthernetSettingModel.h"
 #include "base/Clock.h"
 #include "session/LogPanes.h"
 #include "gui/common/ConnectionList.h"
 #include "gui/common/Pictures.h"
-#include "gui/common/PlaceholderPage.h"
+#include "gui/common/QueuedMessages.h"
+#include "records/PhoneBook.h"
 #include "gui/common/Accessibility.h"
 #include "gui/common/Preferences.h"
 #include "gui/common/StatusLine.h"
 #include "gui/common/UnsentEdits.h"
+#include "gui/common/FileFolders.h"
+#include "gui/common/ScrollInside.h"
+#include "gui/SaveLogDialog.h"
+#include "protocol/PasswordMask.h"
+#include "gui/help/UserGuide.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -52,6 +64,7 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolButton>
 
 #include <utility>
 
@@ -59,29 +72,17 @@ namespace kaspen {
 
 namespace {
 
-// The settings sheet's pages in tab order.
-struct SheetPageInfo {
-    const char *tabText;
-    PageTarget target;
-};
-const SheetPageInfo kSheetPages[] = {
-    {"    Device Setup   ", ToDeviceSetup},
-    {"  Analog Channel   ", ToAnalogChannel},
-    {" Digital/Pulse Channel ", ToDigitalChannel},
-    {"  Relay Output  ", ToRelayOutput},
-    {" AD Alarm Message ", ToAdAlarmMessage},
-    {" IN Alarm Message ", ToInAlarmMessage},
-    {"  Data Record  ", ToDataRecord},
-    {"  Batch Setup  ", ToBatchSetup},
+// The settings sheet's tabs, in order.
+const char *const kSheetTabs[] = {
+    "    Device Setup   ", "  Analog Channel   ", " Digital/Pulse Channel ", "  Relay Output  ",
+    " AD Alarm Message ",  " IN Alarm Message ", "  Data Record  ",          "  Batch Setup  ",
 };
 
 QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(parent);
     b->setObjectName(name);
-    QString accessible = text;
-    accessible.replace(QLatin1String("&&"), QLatin1String("&"));
-    b->setAccessibleName(accessible.trimmed());
+    ui::setCaption(b, text);
     b->setAutoDefault(false);
     return b;
 }
@@ -99,16 +100,17 @@ QString paneText(const QByteArray &bytes)
     return s;
 }
 
-// Shows a log pane's text, newest entry on top. Entries are only ever put in
-// front of what the pane shows, so only they are inserted: setting the whole
-// text again would cost the window more with every entry of a long session.
+// Shows a log pane's text, newest entry on top, the password part of every
+// command as dots. Entries are only ever put in front of what the pane shows,
+// so only they are inserted: setting the whole text again would cost the
+// window more with every entry of a long session.
 void showPane(QPlainTextEdit *pane, const QByteArray &all, QByteArray &shown)
 {
     if (all.size() > shown.size() && !shown.isEmpty() && all.endsWith(shown)) {
         QTextCursor top(pane->document());
-        top.insertText(paneText(all.left(all.size() - shown.size())));
+        top.insertText(maskPasswords(paneText(all.left(all.size() - shown.size()))));
     } else if (all != shown) {
-        pane->setPlainText(paneText(all));
+        pane->setPlainText(maskPasswords(paneText(all)));
     }
     shown = all;
     pane->moveCursor(QTextCursor::Start);
@@ -143,8 +145,21 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
         dialog.exec();
     });
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
+    m_guide = new UserGuide(this);
+    QAction *guide = help->addAction(QStringLiteral("User Guide"));
+    guide->setShortcut(QKeySequence::HelpContents);
+    guide->setShortcutContext(Qt::WindowShortcut);
+    connect(guide, &QAction::triggered, this, &MainWindow::openUserGuide);
     QAction *about = help->addAction(QStringLiteral("About KASPEN_Setup..."));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    // "?" at the end of the menu bar: the guide at the page shown.
+    auto *pageHelp = new QToolButton(menuBar);
+    pageHelp->setText(QStringLiteral("?"));
+    pageHelp->setAccessibleName(QStringLiteral("Help on this page"));
+    pageHelp->setToolTip(QStringLiteral("Help on this page (F1)"));
+    pageHelp->setAutoRaise(true);
+    connect(pageHelp, &QToolButton::clicked, this, &MainWindow::openUserGuide);
+    menuBar->setCornerWidget(pageHelp, Qt::TopRightCorner);
     outer->setMenuBar(menuBar);
 
     m_scroll = new QScrollArea(this);
@@ -160,7 +175,8 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     outer->addWidget(m_scroll);
 
     m_content = new QWidget(m_scroll);
-    m_content->setMinimumSize(960, 600);
+    // No smaller than its controls: a fixed minimum would squeeze them. The
+    // pages scroll inside themselves, so the window fits 1024 x 700.
     m_scroll->setWidget(m_content);
     auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(7, 6, 7, 6);
@@ -201,18 +217,21 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     statusRow->addWidget(m_resultPicture);
     m_statusText = new ui::StatusText(QStringLiteral("Status"), m_content);
     m_statusText->setMinimumWidth(160);
+    // A result with its reason ("Modem Error: +CMS ERROR: 500", a module's
+    // refusal) takes a second line rather than being cut.
+    m_statusText->setWordWrap(true);
     QFont statusFont = m_statusText->font();
     statusFont.setBold(true);
     m_statusText->setFont(statusFont);
     statusRow->addWidget(m_statusText, 1);
     statusColumn->addLayout(statusRow);
     // Where the last command over the GSM modem has got to.
-    m_smsState = new QLabel(m_content);
-    m_smsState->setAccessibleName(QStringLiteral("SMS state"));
+    auto *smsState = new ui::StatusText(QStringLiteral("SMS state"), m_content);
+    m_smsState = smsState;
     m_smsState->hide();
     statusColumn->addWidget(m_smsState);
-    connect(&m_model, &MainModel::smsStateChanged, this, [this](const QString &line) {
-        m_smsState->setText(line);
+    connect(&m_model, &MainModel::smsStateChanged, this, [this, smsState](const QString &line) {
+        smsState->showText(maskPasswords(line));
         m_smsState->setVisible(m_model.session().link() == LinkGsmModem);
     });
 
@@ -241,7 +260,8 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     outer->addWidget(m_statusLine);
 
     // Model wiring
-    connect(&m_model, &MainModel::pageMessage, this, &MainWindow::deliver);
+    // The Data Record page's lists hold what the link allows.
+    connect(&m_model, &MainModel::linkChanged, m_dataRecordPage, &DataRecordPage::refillChoices);
     connect(&m_model, &MainModel::showSheetPage, this, &MainWindow::showSheetPage);
     connect(&m_model, &MainModel::settingsSheetEnabled, m_sheet, &QWidget::setEnabled);
     connect(&m_model, &MainModel::serialStateChanged, this, &MainWindow::onSerialStateChanged);
@@ -260,8 +280,8 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     applyModel();
     watchUnsentEdits();
     connectRunProgress();
-    m_phoneBookPage->setSession(&m_model.session());
     restoreChoices();
+    buildGuidance();
     applyScreenSize(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize());
     qApp->installEventFilter(this);
 }
@@ -288,13 +308,13 @@ void MainWindow::buildConnectionGroup(QWidget *group)
     // A radio acts on its checked state, however it came (mouse, keyboard, a
     // screen reader's toggle action, setChecked). A click on the radio that
     // is already checked chooses its link again, as a click always did.
-    connect(m_linkGroup, &QButtonGroup::idToggled, this, [this](int link, bool checked) {
+    connect(m_linkGroup, &QButtonGroup::idToggled, this, ui::afterReturn([this](int link, bool checked) {
         if (!checked)
             return;
         m_linkToggled = true;
         QTimer::singleShot(0, this, [this] { m_linkToggled = false; });
         onLinkRadio(link);
-    });
+    }));
     connect(m_linkGroup, &QButtonGroup::idClicked, this, [this](int link) {
         if (std::exchange(m_linkToggled, false))
             return; // this click has just checked it
@@ -373,7 +393,7 @@ void MainWindow::buildConnectionGroup(QWidget *group)
     grid->setColumnStretch(1, 1);
 
     connect(m_connect, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
-    connect(m_connectionList, &ui::ConnectionList::aboutToOpen, this, &MainWindow::refillConnectionList);
+    m_connectionList->setSource([this] { return m_model.serialConnectionIds(); }, m_model.session().phoneBook().gsmBookPath());
     connect(m_connectionList, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { m_model.chooseSerialDevice(m_connectionList->itemText(index).toLocal8Bit()); });
 }
@@ -426,10 +446,25 @@ void MainWindow::buildTabs(QWidget *parent)
     // Phone book container
     m_phoneBookTabs = new QTabWidget(parent);
     m_phoneBookTabs->setAccessibleName(QStringLiteral("Phone Book"));
-    m_phoneBookPage = new PhoneBookPage(m_model.modelCode(), m_phoneBookTabs);
+    m_phoneBookPage = new PhoneBookPage(m_pages.phoneBook(), m_phoneBookTabs);
     m_phoneBookTabs->addTab(m_phoneBookPage, QStringLiteral("  Phone Number  "));
 
-    // Settings sheet
+    buildSheet(parent);
+
+    // Ethernet Setting container
+    m_ethernetTabs = new QTabWidget(parent);
+    m_ethernetTabs->setAccessibleName(QStringLiteral("Ethernet Setting"));
+    m_ethernetPage = new EthernetSettingPage(m_pages.ethernetSetting(), m_ethernetTabs);
+    ui::scrollInside(m_ethernetPage);
+    m_ethernetTabs->addTab(m_ethernetPage, QStringLiteral("   Ethernet Setting   "));
+    m_ethernetTabs->hide();
+
+    buildLogView(parent);
+    connect(m_topTabs, &QTabBar::currentChanged, this, &MainWindow::onTopTabChanged);
+}
+
+void MainWindow::buildSheet(QWidget *parent)
+{
     m_sheet = new QTabWidget(parent);
     m_sheet->setAccessibleName(QStringLiteral("Settings"));
     m_sheet->setUsesScrollButtons(true);
@@ -440,68 +475,28 @@ void MainWindow::buildTabs(QWidget *parent)
         m_sheet->tabBar()->setFont(f);
         m_sheet->tabBar()->setElideMode(Qt::ElideNone);
     }
-    for (const SheetPageInfo &info : kSheetPages) {
-        QWidget *page = nullptr;
-        if (info.target == ToDeviceSetup) {
-            page = m_deviceSetupPage = new DeviceSetupPage(m_model.session(), m_sheet);
-        } else if (info.target == ToAnalogChannel) {
-            page = m_analogChannelPage = new AnalogChannelPage(m_model.session(), m_sheet);
-        } else if (info.target == ToDigitalChannel) {
-            page = m_digitalChannelPage = new DigitalChannelPage(m_model.session(), m_sheet);
-        } else if (info.target == ToRelayOutput) {
-            page = m_relayOutputPage = new RelayOutputPage(m_model.session(), m_sheet);
-        } else if (info.target == ToAdAlarmMessage) {
-            page = m_adAlarmPage = new AlarmMessagePage(m_model.session(), AlarmPage::Ad, m_sheet);
-        } else if (info.target == ToInAlarmMessage) {
-            page = m_inAlarmPage = new AlarmMessagePage(m_model.session(), AlarmPage::In, m_sheet);
-        } else if (info.target == ToDataRecord) {
-            page = m_dataRecordPage = new DataRecordPage(m_model.session(), m_sheet);
-        } else if (info.target == ToBatchSetup) {
-            page = m_batchSetupPage = new BatchSetupPage(m_model.session(), m_sheet);
-            m_batchSetupPage->setMainModel(m_model);
-        } else {
-            auto *placeholder = new ui::PlaceholderPage(QString::fromLatin1(info.tabText), m_sheet);
-            m_placeholders.insert(info.target, placeholder);
-            page = placeholder;
-        }
-        m_sheet->addTab(page, QString::fromLatin1(info.tabText));
+    m_deviceSetupPage = new DeviceSetupPage(m_pages.deviceSetup(), m_sheet);
+    m_analogChannelPage = new AnalogChannelPage(m_pages.analogChannel(), m_sheet);
+    m_digitalChannelPage = new DigitalChannelPage(m_pages.digitalChannel(), m_sheet);
+    m_relayOutputPage = new RelayOutputPage(m_pages.relayOutput(), m_sheet);
+    m_adAlarmPage = new AlarmMessagePage(m_pages.adAlarmMessage(), m_sheet);
+    m_inAlarmPage = new AlarmMessagePage(m_pages.inAlarmMessage(), m_sheet);
+    m_dataRecordPage = new DataRecordPage(m_pages.dataRecord(), m_sheet);
+    m_batchSetupPage = new BatchSetupPage(m_pages.batchSetup(), &m_pages.compareRun(), m_sheet);
+    m_batchSetupPage->setBackupRun(&m_pages.backupRun());
+    const QWidget *pages[] = {m_deviceSetupPage,    m_analogChannelPage, m_digitalChannelPage, m_relayOutputPage,
+                              m_adAlarmPage,        m_inAlarmPage,       m_dataRecordPage,     m_batchSetupPage};
+    for (int i = 0; i < int(std::size(pages)); ++i) {
+        ui::scrollInside(const_cast<QWidget *>(pages[i]));
+        m_sheet->addTab(const_cast<QWidget *>(pages[i]), QString::fromLatin1(kSheetTabs[i]));
     }
     m_sheet->hide();
+}
 
-    // Ethernet Setting container
-    m_ethernetTabs = new QTabWidget(parent);
-    m_ethernetTabs->setAccessibleName(QStringLiteral("Ethernet Setting"));
-    m_ethernetPage = new EthernetSettingPage(m_model.ethernetModules(), m_ethernetTabs);
-    m_ethernetTabs->addTab(m_ethernetPage, QStringLiteral("   Ethernet Setting   "));
-    m_ethernetTabs->hide();
-
-    m_router.addPage(ToPhoneBook, m_phoneBookPage);
-    m_router.addPage(ToDeviceSetup, m_deviceSetupPage);
-    m_router.addPage(ToAnalogChannel, m_analogChannelPage);
-    m_router.addPage(ToDigitalChannel, m_digitalChannelPage);
-    // Compare with Logger reads the alarm delays too, as a backup does.
-    m_batchSetupPage->compareRun()->addRead(
-        [p = &m_analogChannelPage->model()](MainModel &) { p->checkSensorSerialNumbers(); },
-        [p = &m_analogChannelPage->model()](MainModel &) { p->recordAlarmDelays(); });
-    // A calibration step that got no answer ends the calibration.
-    connect(&m_model, &MainModel::exchangeFinished, &m_analogChannelPage->model(),
-            [p = &m_analogChannelPage->model()](int code, int result) { p->exchangeFinished(code, result); });
-    m_router.addPage(ToRelayOutput, m_relayOutputPage);
-    m_router.addPage(ToAdAlarmMessage, m_adAlarmPage);
-    m_router.addPage(ToInAlarmMessage, m_inAlarmPage);
-    m_router.addPage(ToBatchSetup, m_batchSetupPage);
-    m_router.addPage(ToDataRecord, m_dataRecordPage);
-    m_router.addPage(ToEthernetSetting, m_ethernetPage);
-    for (auto it = m_placeholders.begin(); it != m_placeholders.end(); ++it)
-        m_router.addPage(it.key(), it.value());
-    m_router.setObserver([this](unsigned target, const PageMessage &m) { emit pageMessageDelivered(target, m); });
-    // A download request that went unanswered leaves the download waiting for Cancel.
-    connect(&m_model, &MainModel::exchangeFinished, this, [this](int code, int result, const QString &) {
-        m_dataRecordPage->model().exchangeFinished(code, result);
-    });
-
-    // Log view
+void MainWindow::buildLogView(QWidget *parent)
+{
     m_logView = new QWidget(parent);
+    m_logView->setObjectName(QStringLiteral("dataLogs"));
     auto *logs = new QVBoxLayout(m_logView);
     logs->setContentsMargins(0, 0, 0, 0);
     const QDateTime now = clock().now();
@@ -537,18 +532,20 @@ void MainWindow::buildTabs(QWidget *parent)
     connect(m_bufferClear, &QPushButton::clicked, &m_model, &MainModel::clearLogs);
     auto chooseAndSave = [this] {
         const QString stamp = clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Log"),
-                                                          QStringLiteral("kaspen-log-%1.txt").arg(stamp),
-                                                          QStringLiteral("Text files (*.txt)"));
-        if (!path.isEmpty())
-            saveLog(path);
+        SaveLogDialog dialog(ui::folders::inStart(QStringLiteral("kaspen-log-%1.txt").arg(stamp)), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        ui::folders::remember(dialog.path());
+        saveLog(dialog.path(), dialog.includePasswords());
     };
     connect(m_saveLog, &QPushButton::clicked, this, chooseAndSave);
-    auto *saveShortcut = new QShortcut(QKeySequence::Save, m_logView);
-    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(saveShortcut, &QShortcut::activated, this, chooseAndSave);
-
-    connect(m_topTabs, &QTabBar::currentChanged, this, &MainWindow::onTopTabChanged);
+    // Anywhere on the Data Logs tab, the tab itself included.
+    auto *saveShortcut = new QShortcut(QKeySequence::Save, this);
+    saveShortcut->setContext(Qt::WindowShortcut);
+    connect(saveShortcut, &QShortcut::activated, this, [this, chooseAndSave] {
+        if (m_logView->isVisible())
+            chooseAndSave();
+    });
 }
 
 void MainWindow::applyModel()
@@ -556,22 +553,20 @@ void MainWindow::applyModel()
     const int model = m_model.modelCode();
     // The start-up radio is the model's layout, not a choice of the user.
     const QSignalBlocker quiet(m_linkGroup);
+    const Link start = startLinkOf(model);
+    m_model.session().setLink(start);
+    m_linkGroup->button(start)->setChecked(true);
+    m_model.session().serialRecord().commandCode = codes::None;
+    m_model.session().ethernetRecord().commandCode = codes::None;
     // Model specific layout
-    if (model == ModelOrvelA) {
+    if (start != LinkEthernet) {
         for (QWidget *w : {static_cast<QWidget *>(m_ethernet), static_cast<QWidget *>(m_autoScan),
                            static_cast<QWidget *>(m_ethConnect), static_cast<QWidget *>(m_ethConnectionList),
                            static_cast<QWidget *>(m_ethConnectionLabel), static_cast<QWidget *>(m_ethState),
                            static_cast<QWidget *>(m_saveExit)})
             w->hide();
-        m_model.session().setLink(LinkRs232);
-        m_rs232->setChecked(true);
-        m_model.session().serialRecord().commandCode = codes::None;
     } else {
         m_rs232->hide();
-        m_model.session().setLink(LinkEthernet);
-        m_ethernet->setChecked(true);
-        m_model.session().serialRecord().commandCode = codes::None;
-        m_model.session().ethernetRecord().commandCode = codes::None;
         m_portLabel->setText(QStringLiteral(" IP: "));
         for (QWidget *w : {static_cast<QWidget *>(m_portLabel), static_cast<QWidget *>(m_portList),
                            static_cast<QWidget *>(m_connect), static_cast<QWidget *>(m_connectionLabel),
@@ -593,29 +588,15 @@ void MainWindow::applyModel()
         selectTopTab(3);
     }
     m_topTabs->setTabIcon(0, ui::tabIcon(true));
-    PageMessage view;
-    view.message = msg::BookView; // WM_USER+38
-    view.targets = ToPhoneBook;
-    view.wParam = model == ModelOrvelB ? 1 : 0;
-    deliver(view);
-    if (model == ModelOrvelB) {
-        PageMessage lock;
-        lock.message = msg::LockEthernet; // WM_USER+39
-        lock.targets = ToEthernetSetting;
-        lock.wParam = 1;
-        lock.lParam = 1;
-        deliver(lock);
-    }
+    m_pages.phoneBook().followLink(start);
+    if (model == ModelOrvelB)
+        m_pages.ethernetSetting().lockLocalIp();
 
     selectTopTab(1);
     setWindowTitle(QStringLiteral("KASPEN Setup -  ") + modelName(model));
 
-    PageMessage start;
-    start.message = msg::BatchNotice; // WM_USER+18: start notice
-    start.targets = ToBatchSetup;
-    start.wParam = 1;
-    start.lParam = 0;
-    deliver(start);
+    // The start notice: the batch list shows the (empty) table.
+    m_pages.batchSetup().listTable(false);
 
     m_sheet->setEnabled(false);
     m_ethernetTabs->setEnabled(false);
@@ -647,10 +628,10 @@ void MainWindow::fillPortList()
         m_portList->setEditText(keep);
 }
 
-bool MainWindow::saveLog(const QString &path)
+bool MainWindow::saveLog(const QString &path, bool includePasswords)
 {
     QString error;
-    if (m_model.journal().save(path, &error))
+    if (m_model.journal().save(path, &error, !includePasswords))
         return true;
     showError(QStringLiteral("Cannot save the log %1 !\n%2").arg(QDir::toNativeSeparators(path), error));
     return false;
@@ -743,7 +724,7 @@ void MainWindow::showLink(int link)
     case LinkRs232:
         m_init->show();
         m_batch->show();
-        m_batch->setText(QStringLiteral("Batch"));
+        ui::setCaption(m_batch, QStringLiteral("Batch"));
         m_modemVersion->hide();
         m_ethernetTabs->hide();
         removeNetworkTab();
@@ -753,7 +734,7 @@ void MainWindow::showLink(int link)
     case LinkGsmModem:
         m_init->hide();
         m_batch->show();
-        m_batch->setText(QStringLiteral("M test"));
+        ui::setCaption(m_batch, QStringLiteral("M test"));
         m_modemVersion->show();
         removeNetworkTab();
         selectTopTab(1);
@@ -774,7 +755,7 @@ void MainWindow::showLink(int link)
         if (!orvelB)
             return;
         m_init->show();
-        m_batch->setText(QStringLiteral("Batch"));
+        ui::setCaption(m_batch, QStringLiteral("Batch"));
         m_modemVersion->hide();
         const bool addTab = !m_model.networkTab();
         m_model.selectLink(LinkEthernet);
@@ -811,8 +792,7 @@ void MainWindow::onConnectClicked()
 
 void MainWindow::onSerialStateChanged(bool open)
 {
-    m_connect->setText(open ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    m_connect->setAccessibleName(m_connect->text());
+    ui::setCaption(m_connect, open ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     m_serialState->setPixmap(ui::stateBitmap(open ? BitmapSuccess : BitmapIdle));
     m_rs232->setEnabled(!open);
     m_gsm->setEnabled(!open);
@@ -821,23 +801,32 @@ void MainWindow::onSerialStateChanged(bool open)
 
 void MainWindow::refillConnectionList()
 {
-    const QString current = m_connectionList->currentText();
-    m_connectionList->clear();
-    for (const QByteArray &id : m_model.serialConnectionIds())
-        m_connectionList->addItem(QString::fromLocal8Bit(id));
-    m_connectionList->setCurrentIndex(m_connectionList->findText(current));
+    m_connectionList->refill();
 }
 
 void MainWindow::refreshStatus()
 {
     const CommandExchange &x = m_model.exchange();
-    m_statusText->showText(x.statusText());
+    if (x.running()) {
+        // What runs and how long it has waited, from its first moment on;
+        // announced once, then only the seconds move.
+        const QString busy = x.busyText();
+        if (!m_statusText->text().startsWith(x.activity() + QChar(0x2026)))
+            m_statusText->showText(busy);
+        else
+            m_statusText->setText(busy);
+        m_statusText->setToolTip(x.waitingText());
+    } else {
+        m_statusText->showText(x.statusText());
+        m_statusText->setToolTip(QString());
+    }
     m_resultPicture->setPixmap(ui::stateBitmap(x.resultPicture()));
+    m_resultPicture->setAccessibleDescription(x.statusText());
     m_progress->setVisible(x.progressVisible());
     m_progress->setValue(qBound(0, x.progressPosition(), 100));
     m_stop->setVisible(x.progressVisible());
     if (!x.stopButtonText().isEmpty())
-        m_stop->setText(x.stopButtonText());
+        ui::setCaption(m_stop, x.stopButtonText());
 }
 
 void MainWindow::refreshPanes()
@@ -848,18 +837,12 @@ void MainWindow::refreshPanes()
 
 void MainWindow::showSheetPage(int index)
 {
+    // A backup or comparison reads block after block: the Batch Setup page,
+    // with its progress, stays in view.
+    if (m_pages.backupRun().running() || m_pages.compareRun().running())
+        return;
     if (index >= 0 && index < m_sheet->count())
         m_sheet->setCurrentIndex(index);
-}
-
-void MainWindow::deliver(const PageMessage &m)
-{
-    m_router.deliver(m);
-}
-
-void MainWindow::setPageReceiver(PageTarget target, std::function<void(const PageMessage &)> receiver)
-{
-    m_router.setReceiver(target, std::move(receiver));
 }
 
 void MainWindow::applyScreenSize(const QSize &screen)
@@ -892,6 +875,20 @@ void MainWindow::applyScreenSize(const QSize &screen)
     }
 }
 
+QWidget *MainWindow::shownPage() const
+{
+    for (const QTabWidget *container : {m_sheet, m_phoneBookTabs, m_ethernetTabs}) {
+        if (container->isVisibleTo(this))
+            return container->currentWidget();
+    }
+    return m_logView;
+}
+
+void MainWindow::openUserGuide()
+{
+    m_guide->open(guide::topicOf(shownPage()));
+}
+
 void MainWindow::showAbout()
 {
     QDialog box(this);
@@ -909,16 +906,6 @@ void MainWindow::showAbout()
     box.exec();
 }
 
-QWidget *MainWindow::pageWidget(unsigned target) const
-{
-    if (target == ToEthernetSetting)
-        return m_ethernetTabs->widget(0);
-    for (int i = 0; i < int(std::size(kSheetPages)); ++i)
-        if (kSheetPages[i].target == target)
-            return m_sheet->widget(i);
-    return nullptr;
-}
-
 void MainWindow::watchUnsentEdits()
 {
     m_unsent = new ui::UnsentEdits(this);
@@ -930,33 +917,30 @@ void MainWindow::watchUnsentEdits()
     connect(&m_model, &MainModel::exchangeFinished, m_unsent,
             [this](int, int result, const QString &) { m_unsent->commandFinished(result == ResultSuccess); });
     // A read reply or Clear puts the logger's values (or none) into the page.
-    connect(this, &MainWindow::pageMessageDelivered, m_unsent, [this](unsigned target, const PageMessage &m) {
-        switch (m.message) {
-        case msg::Block1:
-        case msg::Block2:
-        case msg::Block3:
-        case msg::Block4:
-        case msg::ClearFields:
-        case msg::AlarmText:
-            if (target != ToBatchSetup)
-                if (QWidget *page = pageWidget(target))
-                    m_unsent->clear(page);
-            break;
-        default:
-            break;
-        }
-    });
+    auto follow = [this](auto *model, auto signal, QWidget *page) {
+        connect(model, signal, m_unsent, [this, page] { m_unsent->clear(page); });
+    };
+    follow(&m_pages.deviceSetup(), &DeviceSetupModel::valuesReplaced, m_deviceSetupPage);
+    follow(&m_pages.analogChannel(), &AnalogChannelModel::valuesReplaced, m_analogChannelPage);
+    follow(&m_pages.digitalChannel(), &DigitalChannelModel::valuesReplaced, m_digitalChannelPage);
+    follow(&m_pages.relayOutput(), &RelayOutputModel::valuesReplaced, m_relayOutputPage);
+    follow(&m_pages.adAlarmMessage(), &AlarmMessageModel::valuesReplaced, m_adAlarmPage);
+    follow(&m_pages.inAlarmMessage(), &AlarmMessageModel::valuesReplaced, m_inAlarmPage);
+    follow(&m_pages.dataRecord(), &DataRecordModel::cleared, m_dataRecordPage);
+    follow(&m_pages.ethernetSetting(), &EthernetSettingModel::cleared, m_ethernetPage);
 }
 
 void MainWindow::readBlock(int n)
 {
-    const unsigned targets = n == 1 ? ToDeviceSetup | ToRelayOutput
-        : n == 2                    ? ToAnalogChannel | ToDigitalChannel
-                                    : ToRelayOutput;
+    // The pages that take the block's reply, and what they hold unsent.
+    const int code = n == 1 ? codes::ReadBlock1 : n == 2 ? codes::ReadBlock2 : codes::ReadBlock3;
+    const std::pair<const ReplyHandler *, QWidget *> readers[] = {
+        {&m_pages.deviceSetup(), m_deviceSetupPage},   {&m_pages.analogChannel(), m_analogChannelPage},
+        {&m_pages.digitalChannel(), m_digitalChannelPage}, {&m_pages.relayOutput(), m_relayOutputPage}};
     QStringList names;
-    for (const SheetPageInfo &info : kSheetPages)
-        if (info.target & targets)
-            if (QWidget *page = pageWidget(info.target))
+    for (const ReplyHandler *handler : m_model.session().replyRoutes().handlersOf(code))
+        for (const auto &[reader, page] : readers)
+            if (reader == handler)
                 names << m_unsent->marked(page);
     if (!names.isEmpty()) {
         const QString question = QStringLiteral("These changes are not set yet:\n%1\n\n#%2 reads the logger's values "

@@ -1,11 +1,10 @@
 #pragma once
 // The main window: connection panel, device choice, Read Parameters buttons,
 // status area, log panes and the tabs that hold the pages. Its logic lives in
-// MainModel; this class shows it.
+// MainModel and the page models of its PageSet; this class shows them.
 
+#include "pages/PageSet.h"
 #include "session/MainModel.h"
-#include "session/PageMessages.h"
-#include "session/PageRouter.h"
 
 #include <QDialog>
 #include <QMap>
@@ -30,17 +29,19 @@ class BatchSetupPage;
 class DigitalChannelPage;
 class PortWatcher;
 class DeviceSetupPage;
+class EthernetOnboarding;
 class EthernetSettingPage;
 class PhoneBookPage;
 class RelayOutputPage;
 class DataRecordPage;
 namespace ui {
 class ConnectionList;
-class PlaceholderPage;
 class StatusLine;
 class StatusText;
 class UnsentEdits;
 } // namespace ui
+
+class UserGuide;
 
 class MainWindow : public QDialog {
     Q_OBJECT
@@ -50,17 +51,13 @@ public:
 
     MainModel &model() { return m_model; }
     Session &session() { return m_model.session(); }
+    PageSet &pages() { return m_pages; }
 
     // Shows the container of top-level tab n (0 phone book, 3 Ethernet
     // Setting, any other value the settings sheet) and hides the others.
     void ShowTab(int n);
     void selectTopTab(int index);
     void selectLinkRadio(int link);
-
-    // Delivers a message to its target pages, synchronously, in target order.
-    void deliver(const PageMessage &m);
-    // Replaces the receiver of a target (pages built later register here).
-    void setPageReceiver(PageTarget target, std::function<void(const PageMessage &)> receiver);
 
     // Window sizing by screen size.
     void applyScreenSize(const QSize &screen);
@@ -71,9 +68,10 @@ public:
     QRadioButton *ethernetRadio() const { return m_ethernet; }
     QComboBox *portList() const { return m_portList; }
     PortWatcher &portWatcher() { return *m_portWatcher; }
-    // "Save Log...": both panes' entries in time order into one file; false
-    // (and the user told why) when it could not be written.
-    bool saveLog(const QString &path);
+    // "Save Log...": both panes' entries in time order into one file, the
+    // passwords as dots unless included; false (and the user told why) when
+    // it could not be written.
+    bool saveLog(const QString &path, bool includePasswords = false);
     QLabel *smsStateLabel() const { return m_smsState; }
     QPushButton *connectButton() const { return m_connect; }
     QLabel *serialStatePicture() const { return m_serialState; }
@@ -84,6 +82,12 @@ public:
     QTabWidget *ethernetContainer() const { return m_ethernetTabs; }
     EthernetSettingPage *ethernetSettingPage() const { return m_ethernetPage; }
     QComboBox *ethernetConnectionList() const { return m_ethConnectionList; }
+    // Auto Scan to a connected logger, and the Network page's lock.
+    EthernetOnboarding *ethernetOnboarding() const { return m_onboarding; }
+    // "Values read from 000001 at 11:38 — not connected", above the tabs.
+    QLabel *valuesLine() const { return m_valuesLine; }
+    // "Connect to logger 000001 (...)": the last logger, offered at start.
+    QPushButton *lastLoggerOffer() const { return m_lastOffer; }
     // What Save & Exit does once it has sent (ends the program by default).
     void setExitAction(std::function<void()> exit) { m_exit = std::move(exit); }
     QWidget *logView() const { return m_logView; }
@@ -91,8 +95,6 @@ public:
     QLabel *statusText() const;
     ui::StatusLine *statusLine() const { return m_statusLine; }
     ui::UnsentEdits *unsentEdits() const { return m_unsent; }
-    // The widget of a page target (sheet pages and Ethernet Setting).
-    QWidget *pageWidget(unsigned target) const;
     // Something is open or running that closing the window would drop.
     bool busy();
     QProgressBar *progressBar() const { return m_progress; }
@@ -100,7 +102,6 @@ public:
     QPlainTextEdit *dataLogsPane() const { return m_dataLogs; }
     QPlainTextEdit *sendLogsPane() const { return m_sendLogs; }
     QScrollArea *scrollArea() const { return m_scroll; }
-    ui::PlaceholderPage *placeholder(PageTarget target) const { return m_placeholders.value(target); }
     PhoneBookPage *phoneBookPage() const { return m_phoneBookPage; }
     DeviceSetupPage *deviceSetupPage() const { return m_deviceSetupPage; }
     RelayOutputPage *relayOutputPage() const { return m_relayOutputPage; }
@@ -110,15 +111,17 @@ public:
     DigitalChannelPage *digitalChannelPage() const { return m_digitalChannelPage; }
     BatchSetupPage *batchSetupPage() const { return m_batchSetupPage; }
     DataRecordPage *dataRecordPage() const { return m_dataRecordPage; }
+    // The page the window shows now (a sheet page, the phone book, the
+    // Network page or the Data Logs).
+    QWidget *shownPage() const;
+    // Help > "User Guide" (F1) and "?": the guide at the shown page's section.
+    void openUserGuide();
+    UserGuide *userGuide() const { return m_guide; }
 
 public slots:
     // Closing the window (Esc, the close button, File > Exit) asks first
     // while a link is open or a command or run is going.
     void reject() override;
-
-signals:
-    // A message reached one of its target pages.
-    void pageMessageDelivered(unsigned target, const kaspen::PageMessage &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -127,6 +130,8 @@ private:
     void buildConnectionGroup(QWidget *parent);
     void buildReadGroup(QWidget *parent);
     void buildTabs(QWidget *parent);
+    void buildSheet(QWidget *parent);
+    void buildLogView(QWidget *parent);
     void applyModel();
     void onTopTabChanged(int index);
     void onLinkRadio(int link);
@@ -147,6 +152,8 @@ private:
     void fillPortList();
 
     MainModel m_model;
+    PageSet m_pages{m_model};
+    UserGuide *m_guide = nullptr;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
@@ -197,8 +204,6 @@ private:
     PortWatcher *m_portWatcher = nullptr;
     QString m_lastCableSerial; // serial number of the adapter last connected
 
-    PageRouter m_router;
-    QMap<PageTarget, ui::PlaceholderPage *> m_placeholders;
     PhoneBookPage *m_phoneBookPage = nullptr;
     DeviceSetupPage *m_deviceSetupPage = nullptr;
     RelayOutputPage *m_relayOutputPage = nullptr;
@@ -212,8 +217,20 @@ private:
     // Ethernet (MainWindowEthernet.cpp): Auto Scan, the Connection ID list,
     // Connect / Disconnect, Save & Exit and the module-operation progress.
     void wireEthernet();
+    void buildOnboarding();
     void refreshModuleStatus();
+
+    // What leads a newcomer (MainWindowGuidance.cpp): the start focus, the
+    // last logger offered again, the values line, Enter kept in text fields,
+    // Back up / Restore in the File menu.
+    void buildGuidance();
+    void offerLastLogger();
+    void connectToLastLogger(const QByteArray &id);
+    void focusFirstControl();
+    QLabel *m_valuesLine = nullptr;
+    QPushButton *m_lastOffer = nullptr;
     EthernetSettingPage *m_ethernetPage = nullptr;
+    EthernetOnboarding *m_onboarding = nullptr;
     std::function<void()> m_exit;
 };
 

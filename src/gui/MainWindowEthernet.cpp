@@ -4,9 +4,14 @@
 #include "gui/MainWindow.h"
 #include "gui/common/Accessibility.h"
 
+#include "gui/EthernetOnboarding.h"
 #include "gui/common/ConnectionList.h"
 #include "gui/common/Pictures.h"
 #include "gui/pages/EthernetSettingPage.h"
+#include "records/PhoneBook.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,56 +35,44 @@ void MainWindow::wireEthernet()
     };
 
     connect(m_autoScan, &QPushButton::clicked, this, [&modules] { modules.autoScan(); });
+    buildOnboarding();
 
-    // Opening the list refills it from the Ethernet book.
+    // The list holds the Ethernet book's IDs at all times.
     auto *list = static_cast<ui::ConnectionList *>(m_ethConnectionList);
-    connect(list, &ui::ConnectionList::aboutToOpen, this, [this] {
-        const QString current = m_ethConnectionList->currentText();
-        m_ethConnectionList->clear();
-        for (const QByteArray &id : m_model.ethernetConnectionIds())
-            m_ethConnectionList->addItem(QString::fromLocal8Bit(id));
-        m_ethConnectionList->setCurrentIndex(m_ethConnectionList->findText(current));
-    });
-    connect(m_ethConnectionList, qOverload<int>(&QComboBox::activated), this, [this, &modules](int index) {
-        modules.chooseConnectionId(m_ethConnectionList->itemText(index).toLocal8Bit());
-    });
+    list->setSource([this] { return m_model.ethernetConnectionIds(); }, m_model.session().phoneBook().ethernetBookPath());
+    connect(m_ethConnectionList, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { m_onboarding->choose(m_ethConnectionList->itemText(index).toLocal8Bit()); });
     connect(&m_model, &MainModel::connectionListChanged, this, [this](int which) {
         if (which == 1) {
-            m_ethConnectionList->clear();
-            for (const QByteArray &id : m_model.ethernetConnectionIds())
-                m_ethConnectionList->addItem(QString::fromLocal8Bit(id));
-            m_ethConnectionList->setCurrentText(
-                QString::fromLocal8Bit(m_model.session().phoneBook().CurrentEthernetEntry().connectId));
+            auto *list = static_cast<ui::ConnectionList *>(m_ethConnectionList);
+            list->refill();
+            list->setCurrentText(QString::fromLocal8Bit(m_model.session().phoneBook().CurrentEthernetEntry().connectId));
         }
     });
 
-    connect(m_ethConnect, &QPushButton::clicked, this,
-            [this, &eth] { eth.toggle(m_ethConnectionList->currentText().toLocal8Bit()); });
+    connect(m_ethConnect, &QPushButton::clicked, m_onboarding, &EthernetOnboarding::connectClicked);
     connect(&eth, &EthernetConnection::connectionChanged, this, [this](bool open) {
         if (open)
             return; // "Disconnect" once the device is verified
-        m_ethConnect->setText(QStringLiteral("Connect"));
+        ui::setCaption(m_ethConnect, QStringLiteral("Connect"));
         m_ethConnect->setAccessibleName(QStringLiteral("Ethernet Connect"));
         m_ethState->setPixmap(ui::stateBitmap(BitmapIdle));
         m_gsm->setEnabled(true);
-        m_ethernetTabs->setEnabled(true);
         m_sheet->setEnabled(false);
     });
     connect(&m_model, &MainModel::deviceVerified, this, [this] {
         if (!m_model.session().onEthernet())
             return;
-        m_ethConnect->setText(QStringLiteral("Disconnect"));
+        ui::setCaption(m_ethConnect, QStringLiteral("Disconnect"));
         m_ethConnect->setAccessibleName(QStringLiteral("Ethernet Disconnect"));
         m_ethState->setPixmap(ui::stateBitmap(BitmapSuccess));
         m_gsm->setEnabled(false);
-        m_ethernetTabs->setEnabled(false);
     });
     // The PC's address the module was told to answer to, in the status area.
     connect(&eth, &EthernetConnection::statusNote, this, [this](const QString &note) {
         m_ethState->setToolTip(note);
-        m_statusText->setText(note);
+        m_statusText->showText(note);
     });
-    connect(&modules, &EthernetModules::showModule, this, [this] { m_ethernetTabs->setEnabled(true); });
 
     // Save & Exit: "%s#SE:1#" once on an open connection, then the end.
     connect(m_saveExit, &QPushButton::clicked, this, [this, &eth] {
@@ -91,17 +84,43 @@ void MainWindow::wireEthernet()
     connect(&modules, &EthernetModules::progressChanged, this, &MainWindow::refreshModuleStatus);
 }
 
+void MainWindow::buildOnboarding()
+{
+    // The found modules, under Auto Scan.
+    auto *report = new QLabel(m_autoScan->parentWidget());
+    report->setObjectName(QStringLiteral("scanReport"));
+    report->setAccessibleName(QStringLiteral("Modules found"));
+    report->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (auto *grid = qobject_cast<QGridLayout *>(m_autoScan->parentWidget()->layout()))
+        grid->addWidget(report, 3, 0, 1, 4);
+    // Why the Network page is locked, on top of it.
+    auto *lockLine = new QLabel(m_content);
+    lockLine->setObjectName(QStringLiteral("networkLockLine"));
+    lockLine->setAccessibleName(QStringLiteral("Network page"));
+    if (auto *column = qobject_cast<QBoxLayout *>(m_content->layout()))
+        column->insertWidget(column->indexOf(m_ethernetTabs), lockLine);
+    m_onboarding = new EthernetOnboarding(m_model, m_ethConnectionList, report, lockLine, m_ethernetTabs, this);
+    connect(m_onboarding, &EthernetOnboarding::status, this, [this](const QString &text, bool busy) {
+        if (!text.isEmpty())
+            m_statusText->showText(busy ? text + QStringLiteral("\u2026") : text);
+        // A busy bar: the module's answer has no known length.
+        m_progress->setRange(0, busy ? 0 : 100);
+        m_progress->setVisible(busy);
+    });
+}
+
 void MainWindow::refreshModuleStatus()
 {
     const EthernetModules &modules = m_model.ethernetModules();
-    m_statusText->setText(modules.statusText());
+    m_statusText->showText(modules.statusText());
     m_resultPicture->setPixmap(ui::stateBitmap(modules.resultPicture()));
+    m_resultPicture->setAccessibleDescription(modules.statusText());
     const bool on = modules.progressVisible();
     m_progress->setVisible(on);
     m_stop->setVisible(on);
     if (on) {
         m_progress->setValue(qBound(0, modules.progressPosition(), 100));
-        m_stop->setText(modules.stopText());
+        ui::setCaption(m_stop, modules.stopText());
     }
 }
 

@@ -58,8 +58,11 @@ ModelSelectDialog::ModelSelectDialog(QWidget *parent) : QDialog(parent)
             m_model = id;
     });
     // The model chosen last time is chosen again; OK still has to be pressed.
-    if (QRadioButton *last = radio(ui::prefs::lastModel()))
+    // The focus is on it, so that Space cannot switch to another model.
+    if (QRadioButton *last = radio(ui::prefs::lastModel())) {
         last->setChecked(true);
+        last->setFocus(Qt::TabFocusReason);
+    }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));

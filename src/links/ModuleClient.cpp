@@ -17,11 +17,30 @@ QString moduleFailureText(ModuleFailure f)
     case ModuleFailure::UnknownKey: return QStringLiteral("the module has no such key");
     case ModuleFailure::BadValue: return QStringLiteral("the module did not take the value");
     case ModuleFailure::Refused: return QStringLiteral("the module refused the request");
+    case ModuleFailure::WrongKey: return QStringLiteral("the module answered for another key");
     case ModuleFailure::NotSelected: return QStringLiteral("no module is selected");
     case ModuleFailure::Busy: return QStringLiteral("another module request is still waiting");
     case ModuleFailure::SocketError: return QStringLiteral("the PC's module socket cannot be used");
     }
     return QString();
+}
+
+QString ModuleResult::reason() const
+{
+    // A refusal by its code says all; the module's own words are shown only
+    // where the code alone would not tell what happened.
+    if (failure == ModuleFailure::WrongKey && !detail.isEmpty())
+        return detail;
+    const QString text = moduleFailureText(failure);
+    const bool plain = failure == ModuleFailure::WrongPassword || failure == ModuleFailure::UnknownKey
+        || failure == ModuleFailure::BadValue;
+    return plain || detail.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, detail);
+}
+
+bool isModuleRefusal(ModuleFailure f)
+{
+    return f == ModuleFailure::WrongPassword || f == ModuleFailure::UnknownKey || f == ModuleFailure::BadValue
+        || f == ModuleFailure::Refused || f == ModuleFailure::WrongKey;
 }
 
 // --- UDP transport ------------------------------------------------------
@@ -149,6 +168,7 @@ struct ModuleClient::Pending {
     QHostAddress to;
     QByteArray datagram;
     int triesLeft = 0;
+    QByteArray key; // a read's key
     Callback done;
     std::function<void(Pending &, const ModuleAnswerView &)> onAnswer;
 };
@@ -176,6 +196,7 @@ bool ModuleClient::searchAll()
 {
     m_found.clear();
     m_foundMacs.clear();
+    m_searchOverflow = false;
     m_searching = true;
     m_searchSequence = ++m_sequence;
     module::Message m;
@@ -276,6 +297,7 @@ void ModuleClient::request(int type, const QByteArray &ip, QList<QPair<QByteArra
     m_pending->sequence = m.sequence;
     m_pending->to = to;
     m_pending->datagram = d;
+    m_pending->key = m.value("key");
     m_pending->triesLeft = qMax(1, m_tries);
     m_pending->done = std::move(done);
     m_pending->onAnswer = std::move(onAnswer);
@@ -326,14 +348,22 @@ void ModuleClient::onDatagram(const QByteArray &datagram, const QHostAddress &fr
         if (!m_searching || m.sequence != m_searchSequence)
             return;
         FoundModule f;
-        f.mac = m.value("mac");
+        f.mac = module::canonicalMac(m.value("mac"));
         f.ip = m.value("ip");
         f.name = m.value("name");
         f.searchByte = m.value("kind").toInt();
         f.secondByte = m.value("version").toInt();
         f.searchNumber = m.value("number").toInt();
-        if (f.mac.isEmpty() || !module::isDottedIpv4(f.ip) || m_foundMacs.contains(f.mac))
+        if (f.mac.isEmpty() || !module::isDottedIpv4(f.ip)) {
+            trace(QStringLiteral("ignored from %1: no MAC and IP address of a module").arg(from.toString()));
             return;
+        }
+        if (m_foundMacs.contains(f.mac))
+            return;
+        if (m_foundMacs.size() >= module::MaxModulesPerSearch) {
+            m_searchOverflow = true;
+            return;
+        }
         m_foundMacs.append(f.mac);
         m_found.append(f);
         return;
@@ -368,6 +398,14 @@ void ModuleClient::onDatagram(const QByteArray &datagram, const QHostAddress &fr
         if (!m.has("value")) {
             r.failure = ModuleFailure::Refused;
             r.detail = QStringLiteral("an answer without a value");
+            finish(r);
+            return;
+        }
+        // A value is only the asked key's when the answer names that key.
+        if (m.value("key") != m_pending->key) {
+            r.failure = ModuleFailure::WrongKey;
+            r.detail = QStringLiteral("the module answered for the key \"%1\", not \"%2\"")
+                           .arg(QString::fromLatin1(m.value("key")), QString::fromLatin1(m_pending->key));
             finish(r);
             return;
         }

@@ -33,7 +33,7 @@ namespace kaspen {
 struct FoundModule {
     QByteArray ip;
     QByteArray name;         // the module's own name (kept, not used)
-    QByteArray mac;          // "00-1A-2B-3C-4D-5E"
+    QByteArray mac;          // "00-1A-2B-3C-4D-5E", always in this spelling
     int searchByte = 0;      // the module's kind
     int secondByte = 0;      // protocol version it speaks
     int searchNumber = 0;    // its serial number
@@ -47,18 +47,24 @@ enum class ModuleFailure {
     UnknownKey,     // the module has no such key
     BadValue,       // the module did not take the value
     Refused,        // any other refusal, or an answer that makes no sense
+    WrongKey,       // a read answered for another key than the one asked
     NotSelected,    // getDevConfig without a selected module
     Busy,           // another request is still waiting for its answer
     SocketError,    // the local socket could not be opened or sent nothing
 };
 // A short text for a failure ("the module did not answer", ...).
 QString moduleFailureText(ModuleFailure f);
+// The module answered, and said no (as opposed to not answering at all).
+bool isModuleRefusal(ModuleFailure f);
 
 struct ModuleResult {
     ModuleFailure failure = ModuleFailure::None;
     QByteArray value;   // getDevConfig: the value text
     QString detail;     // the module's own words on a refusal
     bool ok() const { return failure == ModuleFailure::None; }
+    // The failure's text; for a refusal without its own code and for a
+    // failure on the PC's side, the detail follows in brackets.
+    QString reason() const;
 };
 
 // Carries datagrams of the module protocol: UDP, or the demo module inside
@@ -140,6 +146,11 @@ public:
     // is waiting.
     bool getSearchDev(FoundModule *out);
     int pendingFound() const { return int(m_found.size()); }
+    // A search lists at most module::MaxModulesPerSearch modules (each MAC
+    // once, in the order they answered); answers beyond it are dropped and
+    // searchOverflowed() tells so. An answer whose MAC is not six hex pairs
+    // is no module's.
+    bool searchOverflowed() const { return m_searchOverflow; }
 
     // --- configuration --------------------------------------------------
     bool busy() const { return m_pending != nullptr; }
@@ -175,6 +186,7 @@ private:
     quint16 m_sequence = 0;
     quint16 m_searchSequence = 0;
     bool m_searching = false;
+    bool m_searchOverflow = false;
     QList<FoundModule> m_found;
     QList<QByteArray> m_foundMacs; // every MAC of this search
     QList<QPair<QByteArray, QByteArray>> m_toWrite;

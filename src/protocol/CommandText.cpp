@@ -42,7 +42,11 @@ long long numberOf(const TemplateArg &a)
 
 QByteArray formatTemplate(const char *tmpl, std::initializer_list<TemplateArg> args)
 {
-    const std::vector<TemplateArg> list(args);
+    return formatTemplate(tmpl, std::vector<TemplateArg>(args));
+}
+
+QByteArray formatTemplate(const char *tmpl, const std::vector<TemplateArg> &list)
+{
     size_t next = 0;
     QByteArray out;
     const QByteArray t(tmpl);
@@ -182,6 +186,16 @@ std::optional<PasswordPair> passwordsOfCommand(const QByteArray &text)
         if (args[i] < '0' || args[i] > '9')
             return std::nullopt;
     return PasswordPair{args.left(6), args.mid(7, 6)};
+}
+
+qsizetype framingByteIn(const QByteArray &text, bool closedByBang)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text.at(i));
+        if (c == '#' || c < 0x20 || c == 0x7F || (closedByBang && c == '!'))
+            return i;
+    }
+    return -1;
 }
 
 } // namespace kaspen

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <initializer_list>
+#include <vector>
 #include <optional>
 #include <cstdint>
 
@@ -44,6 +45,15 @@ private:
 // as the zero-padded fields of the catalogue expect. "%%" is a literal '%'.
 // A missing argument formats as empty text (or 0); extra arguments are ignored.
 QByteArray formatTemplate(const char *tmpl, std::initializer_list<TemplateArg> args);
+// The same with the arguments in a list built at run time.
+QByteArray formatTemplate(const char *tmpl, const std::vector<TemplateArg> &args);
+
+// The first byte of a free text (a message, a phone number) that would frame
+// the command it goes into rather than be part of it: '#' starts a field and
+// ends the command, a byte below 0x20 or 0x7F (a line end ends the GSM
+// modem's command), and '!' in a text that the command closes with '!'.
+// -1 when the text holds none.
+qsizetype framingByteIn(const QByteArray &text, bool closedByBang);
 
 namespace templates {
 // Reads (Enquiry password)

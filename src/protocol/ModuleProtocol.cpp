@@ -203,4 +203,18 @@ bool isDottedIpv4(const QByteArray &text)
     return true;
 }
 
+QByteArray canonicalMac(const QByteArray &text)
+{
+    // "00-4b-53-00-00-02": six pairs of hex digits joined by '-'.
+    if (text.size() != 17)
+        return {};
+    for (int i = 0; i < 17; ++i) {
+        const char c = text.at(i);
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (i % 3 == 2 ? c != '-' : !hex)
+            return {};
+    }
+    return text.toUpper();
+}
+
 } // namespace kaspen::module

@@ -29,6 +29,9 @@ inline constexpr int MaxValueLength = 99; // a value fits the 100-byte buffer wi
 inline constexpr int MaxNameLength = 32;
 // The UDP port on which a module answers discovery and configuration.
 inline constexpr quint16 ConfigPort = 47290;
+// The most modules one search lists (the program's bound, not the
+// protocol's): further answers are dropped and the user is told.
+inline constexpr int MaxModulesPerSearch = 256;
 // The configuration password every write carries.
 inline constexpr char ConfigPassword[] = "57721";
 
@@ -102,5 +105,9 @@ bool decode(const QByteArray &datagram, Message *out, DecodeError *error = nullp
 
 // A dotted IPv4 address ("192.168.1.20"): four numbers 0..255, no spaces.
 bool isDottedIpv4(const QByteArray &text);
+// A MAC address in its one stored spelling: six pairs of hex digits joined by
+// '-', upper case ("00-4B-53-00-00-02"); any letter case is taken. Empty when
+// the text is no such address.
+QByteArray canonicalMac(const QByteArray &text);
 
 } // namespace kaspen::module

@@ -1,6 +1,15 @@
 #include "protocol/ReplyItems.h"
 
+#include <QRegularExpression>
+
 namespace kaspen {
+
+QByteArray stationOfRecord(const QByteArray &text)
+{
+    static const QRegularExpression record(QStringLiteral("#ST(?:A|B|C[1-4]|D|S):([0-9]{6})"));
+    const QRegularExpressionMatch m = record.match(QString::fromLatin1(text));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
 
 ItemValue GetItemValue(const QByteArray &text, const QByteArray &key, int start)
 {
@@ -58,11 +67,44 @@ bool isModemEcho(const QByteArray &text)
     return text.contains("AT+BJSD") || text.contains("message send");
 }
 
+namespace {
+bool isModemRefusal(const QByteArray &line)
+{
+    return line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR");
+}
+} // namespace
+
+ModemLines splitModemLines(const QByteArray &text, bool gsmModem)
+{
+    ModemLines out;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = pos;
+        while (end < text.size() && text.at(end) != '\r' && text.at(end) != '\n')
+            ++end;
+        const QByteArray line = text.mid(pos, end - pos).trimmed();
+        const bool echo = line.startsWith("AT+BJSD") || line == "message send";
+        const bool modem = gsmModem && (line == "OK" || isModemRefusal(line));
+        if (!line.isEmpty() && !echo && !modem)
+            break; // the reply begins here
+        if (modem && line != "OK")
+            out.refusal += (out.refusal.isEmpty() ? "" : " ") + line;
+        pos = end;
+        while (pos < text.size() && (text.at(pos) == '\r' || text.at(pos) == '\n'))
+            ++pos;
+    }
+    out.reply = text.mid(pos);
+    if (isModemEcho(out.reply))
+        out.reply.clear();
+    return out;
+}
+
 QByteArray GsmAccumulator::take(const QByteArray &received, bool gsmModem)
 {
-    if (isModemEcho(received))
+    const QByteArray reply = splitModemLines(received, gsmModem).reply;
+    if (reply.isEmpty())
         return {};
-    const QByteArray text = gsmModem ? ReassembleGsmText(received) : received;
+    const QByteArray text = gsmModem ? ReassembleGsmText(reply) : reply;
     if (text.isEmpty())
         return {}; // more parts expected
     reset();
@@ -74,6 +116,37 @@ void GsmAccumulator::reset()
     m_buffer.clear();
     m_expected = 0;
     m_overflow = false;
+}
+
+QByteArray recordItemValue(const QByteArray &record, const QByteArray &key)
+{
+    const QByteArray v = GetItemValue(record, key).value;
+    // A key separator or a record mark inside the value means the item had
+    // no ";" and the value ran on into what follows.
+    if (v.contains(':') || v.contains('#'))
+        return QByteArray();
+    return v;
+}
+
+QList<QByteArray> splitFields(const QByteArray &value, int count)
+{
+    QList<QByteArray> fields;
+    int from = 0;
+    for (int i = 0; i < count; ++i) {
+        if (from > value.size()) {
+            fields.append(QByteArray());
+            continue;
+        }
+        const int comma = i == count - 1 ? -1 : int(value.indexOf(',', from));
+        if (comma < 0) {
+            fields.append(value.mid(from));
+            from = int(value.size()) + 1;
+        } else {
+            fields.append(value.mid(from, comma - from));
+            from = comma + 1;
+        }
+    }
+    return fields;
 }
 
 } // namespace kaspen

@@ -1,17 +1,19 @@
 #include "records/AuditTrail.h"
 
+#include "base/CsvField.h"
+#include "base/DurableFile.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <algorithm>
+#include <utility>
 
 namespace kaspen::audit {
 
@@ -23,20 +25,62 @@ QString &overridePath()
     return p;
 }
 
-bool syncToDevice(QFile &f)
-{
-    if (!f.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return _commit(f.handle()) == 0;
-#else
-    return ::fsync(f.handle()) == 0;
-#endif
-}
-
 QByteArray timeText(const QDateTime &t)
 {
     return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs).toUtf8();
+}
+
+// The first seven columns, each followed by its comma.
+QByteArray headOf(const AuditRun &run)
+{
+    QByteArray head;
+    for (const QString &f : {QString::fromUtf8(timeText(run.started)), run.kind, run.loggerId, run.link, run.endpoint,
+                             run.fileName, QString::fromLatin1(run.fileSha256)})
+        head += csvField(f) + ',';
+    return head;
+}
+
+QString resultOf(const AuditRow &r)
+{
+    return r.result.isEmpty() ? QStringLiteral("Not sent") : r.result;
+}
+
+// Marker files of open runs: ".audit.csv.kaspen-run-<pid>-XXXXXX", holding
+// the head of the run's lines.
+const QString MarkerInfix = QStringLiteral(".kaspen-run-");
+
+QString markerStem(const QString &auditPath)
+{
+    const QFileInfo info(auditPath);
+    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + MarkerInfix);
+}
+
+// The summary lines of runs whose program went away before it finished
+// them; their markers go once the lines are written. The caller holds the
+// audit file's lock.
+QByteArray closeAbandonedRuns(const QString &auditPath, QStringList *closed)
+{
+    const QFileInfo info(auditPath);
+    const QRegularExpression pattern(QStringLiteral("^\\.%1%2(\\d+)-[A-Za-z0-9]{6}$")
+                                         .arg(QRegularExpression::escape(info.fileName()), QRegularExpression::escape(MarkerInfix)));
+    QByteArray lines;
+    const QStringList names = info.absoluteDir().entryList({QLatin1Char('.') + info.fileName() + MarkerInfix + QLatin1Char('*')},
+                                                           QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        if (!m.hasMatch() || processIsRunning(m.captured(1).toLongLong()))
+            continue;
+        const QString path = info.absoluteDir().filePath(name);
+        QFile marker(path);
+        if (!marker.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray head = marker.readAll().trimmed();
+        if (!head.isEmpty())
+            lines += head + "summary,,,," + csvField(QStringLiteral("interrupted: the program ended before the run did"))
+                + "\r\n";
+        *closed << path;
+    }
+    return lines;
 }
 
 } // namespace
@@ -50,16 +94,6 @@ QByteArray fileSha256(const QString &path)
     if (!h.addData(&f))
         return {};
     return h.result().toHex();
-}
-
-QByteArray csvField(const QString &text)
-{
-    QByteArray u = text.toUtf8();
-    if (u.contains(',') || u.contains('"') || u.contains('\r') || u.contains('\n')) {
-        u.replace("\"", "\"\"");
-        return '"' + u + '"';
-    }
-    return u;
 }
 
 bool succeeded(const QString &result)
@@ -77,26 +111,37 @@ QString summaryText(const AuditRun &run)
             ++notSent;
     }
     const int failed = int(run.rows.size()) - ok - notSent;
-    return QStringLiteral("%1 rows: %2 succeeded, %3 failed, %4 not sent")
-        .arg(run.rows.size()).arg(ok).arg(failed).arg(notSent);
+    QString text = QStringLiteral("%1 rows: %2 succeeded, %3 failed, %4 not sent")
+                       .arg(run.rows.size()).arg(ok).arg(failed).arg(notSent);
+    if (!run.interruption.isEmpty())
+        text += QStringLiteral("; interrupted: ") + run.interruption;
+    return text;
+}
+
+QByteArray startLine(const AuditRun &run, int rows)
+{
+    return headOf(run) + "start,,,," + csvField(QStringLiteral("%1 rows to send").arg(rows)) + "\r\n";
+}
+
+QByteArray rowLine(const AuditRun &run, int number, const AuditRow &r)
+{
+    return headOf(run) + QByteArray::number(number) + ',' + QByteArray::number(r.code) + ','
+        + csvField(QString::fromLatin1(r.object)) + ',' + csvField(QString::fromLatin1(r.parameters)) + ','
+        + csvField(resultOf(r)) + "\r\n";
+}
+
+QByteArray summaryLine(const AuditRun &run)
+{
+    return headOf(run) + "summary,,,," + csvField(summaryText(run)) + "\r\n";
 }
 
 QByteArray recordText(const AuditRun &run)
 {
-    QByteArray head;
-    for (const QString &f : {QString::fromUtf8(timeText(run.started)), run.kind, run.loggerId, run.link, run.endpoint,
-                             run.fileName, QString::fromLatin1(run.fileSha256)})
-        head += csvField(f) + ',';
     QByteArray out;
     int n = 0;
-    for (const AuditRow &r : run.rows) {
-        ++n;
-        out += head + QByteArray::number(n) + ',' + QByteArray::number(r.code) + ','
-            + csvField(QString::fromLatin1(r.object)) + ',' + csvField(QString::fromLatin1(r.parameters)) + ','
-            + csvField(r.result.isEmpty() ? QStringLiteral("Not sent") : r.result) + "\r\n";
-    }
-    out += head + "summary,,,," + csvField(summaryText(run)) + "\r\n";
-    return out;
+    for (const AuditRow &r : run.rows)
+        out += rowLine(run, ++n, r);
+    return out + summaryLine(run);
 }
 
 QString path()
@@ -117,48 +162,105 @@ void setPath(const QString &p)
     overridePath() = p;
 }
 
-bool append(const AuditRun &run, QString *error)
+bool appendLines(const QByteArray &lines, QString *error)
 {
     const QString p = path();
     QDir().mkpath(QFileInfo(p).absolutePath());
-    QFile f(p);
-    if (!f.open(QIODevice::ReadWrite)) {
+    FileLock lock(p);
+    if (!lock.lock()) {
         if (error)
-            *error = f.errorString();
+            *error = lock.error();
         return false;
     }
-    QByteArray out;
-    const qint64 size = f.size();
-    if (size == 0) {
-        out = QByteArray(Header) + "\r\n";
-    } else {
-        // A record cut short by a kill ends without its line end: close it off
-        // so the new record starts on a line of its own.
-        f.seek(size - 1);
-        char last = 0;
-        if (f.getChar(&last) && last != '\n')
-            out = "\r\n";
-    }
-    out += recordText(run);
-    f.seek(size);
-    if (f.write(out) != out.size() || !syncToDevice(f)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    QStringList closed;
+    const QByteArray out = closeAbandonedRuns(p, &closed) + lines;
+    const bool ok = appendDurably(p, out, error, [](qint64 size, char last) {
+        if (size == 0)
+            return QByteArray(Header) + "\r\n";
+        // A line cut short by a kill ends without its line end: close it off
+        // so the new one starts on a line of its own.
+        return last != '\n' ? QByteArray("\r\n") : QByteArray();
+    });
+    if (ok)
+        for (const QString &marker : closed)
+            QFile::remove(marker);
+    return ok;
+}
+
+bool append(const AuditRun &run, QString *error)
+{
+    return appendLines(recordText(run), error);
 }
 
 bool writeReport(const QString &p, const AuditRun &run, QString *error)
 {
-    QSaveFile f(p);
-    const QByteArray out = QByteArray(Header) + "\r\n" + recordText(run);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
+    return writeFileDurably(p, QByteArray(Header) + "\r\n" + recordText(run), error);
+}
+
+// --- RunRecorder ---------------------------------------------------------------
+
+RunRecorder::~RunRecorder()
+{
+    // A recorder that goes with its run open leaves the marker: the next
+    // append closes the run as interrupted once this process has gone.
+}
+
+bool RunRecorder::start(const AuditRun &run, int rows, QString *error)
+{
+    m_active = false;
+    dropMarker();
+    m_head = run;
+    m_head.rows.clear();
+    m_written.assign(size_t(std::max(rows, 0)), false);
+    if (!appendLines(startLine(run, rows), error))
         return false;
+    m_active = true;
+    // The marker names this process and holds the head of the run's lines.
+    const QString stem = markerStem(path()) + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    for (int attempt = 0; attempt < 20 && m_marker.isEmpty(); ++attempt) {
+        QString name = stem;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char("abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)]);
+        QFile marker(name);
+        if (marker.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            marker.write(headOf(m_head) + "\n");
+            m_marker = name;
+        }
     }
     return true;
+}
+
+bool RunRecorder::row(int number, const AuditRow &r, QString *error)
+{
+    if (!m_active || number < 1 || size_t(number) > m_written.size() || m_written[size_t(number - 1)])
+        return true;
+    m_written[size_t(number - 1)] = true;
+    return appendLines(rowLine(m_head, number, r), error);
+}
+
+bool RunRecorder::finish(const AuditRun &run, QString *error)
+{
+    if (!m_active)
+        return true;
+    m_active = false;
+    QByteArray lines;
+    for (size_t i = 0; i < run.rows.size(); ++i)
+        if (i >= m_written.size() || !m_written[i])
+            lines += rowLine(m_head, int(i + 1), run.rows[i]);
+    AuditRun whole = m_head;
+    whole.rows = run.rows;
+    whole.interruption = run.interruption;
+    lines += summaryLine(whole);
+    if (!appendLines(lines, error))
+        return false; // the marker stays: a later append says the run was not closed
+    dropMarker();
+    return true;
+}
+
+void RunRecorder::dropMarker()
+{
+    if (!m_marker.isEmpty())
+        QFile::remove(std::exchange(m_marker, QString()));
 }
 
 } // namespace kaspen::audit

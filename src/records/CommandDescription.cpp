@@ -1,5 +1,8 @@
 #include "records/CommandDescription.h"
 
+#include "protocol/CommandCodes.h"
+#include "protocol/SettingCatalogue.h"
+
 #include <functional>
 #include <vector>
 
@@ -18,7 +21,7 @@ struct Step {
     std::vector<std::pair<QByteArray, QByteArray>> map;   // MapField
 };
 
-Step rep(const char *from, const char *to) { return {Step::Replace, from, to, {}}; }
+Step rep(const QByteArray &from, const QByteArray &to) { return {Step::Replace, from, to, {}}; }
 Step mapField(std::vector<std::pair<QByteArray, QByteArray>> m) { return {Step::MapField, {}, {}, std::move(m)}; }
 
 void applyStep(QByteArray &t, const Step &s)
@@ -51,24 +54,21 @@ struct Marker {
 
 void describeAnalog(int code, QByteArray &t)
 {
-    QByteArray label;
-    if (code == 12002)
-        label = "Humidity Sensor";
-    else if (code == 12003)
-        label = "Temperature Sensor_1";
-    else if (code == 12004)
-        label = "Temperature Sensor_2";
-    else if (code >= 12207 && code <= 12212)
-        label = "Temperature Sensor_" + QByteArray::number(code - 12207 + 3);
-    else if (code == 20020)
+    if (code == codes::Tunneling)
         return; // tunnelled text, shown as it is
-    if (label.isEmpty()) {
+    // The humidity and temperature sensors by the catalogue's names; every
+    // other channel by its number.
+    const settings::Entry *e = settings::find(code);
+    const bool sensor = e
+        && (e->family == settings::Family::Humidity || e->family == settings::Family::Sensor
+            || e->family == settings::Family::ScaledSensor);
+    if (!sensor) {
         t.replace("AD", "Analog Channel ");
         return;
     }
     const QByteArray head = t.left(4);
     if (!head.isEmpty())
-        t.replace(head, label);
+        t.replace(head, e->name);
 }
 
 void describeRelay(int code, QByteArray &t)
@@ -80,38 +80,51 @@ void describeRelay(int code, QByteArray &t)
     t.replace(":0", ":Off");
 }
 
+// The batch list's words for a field's codes, from the catalogue.
+std::vector<std::pair<QByteArray, QByteArray>> listedCodes(const settings::Field &f)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> map;
+    for (const settings::Choice &c : f.choices)
+        if (!c.listed.isEmpty())
+            map.push_back({c.value, c.listed});
+    return map;
+}
+
+const settings::Entry &entry(settings::Family family)
+{
+    return settings::entryOf(family);
+}
+
+QByteArray objectOf(settings::Family family)
+{
+    return entry(family).name + ':';
+}
+
 const std::vector<Marker> &markers()
 {
+    using settings::Family;
     static const std::vector<Marker> table = [] {
         std::vector<Marker> m;
-        m.push_back({"ST", {rep("ST:", "Station ID:")}, {}});
-        m.push_back({"PS", {rep("PS:", "Password:")}, {}});
-        m.push_back({"TM:", {rep("TM:", "Date / Time:")}, {}});
+        m.push_back({"ST", {rep("ST:", objectOf(Family::StationId))}, {}});
+        m.push_back({"PS", {rep("PS:", objectOf(Family::Passwords))}, {}});
+        m.push_back({"TM:", {rep("TM:", objectOf(Family::DateTime))}, {}});
         m.push_back({"SA",
-                     {rep("SA:", "Data Logging Interval:"),
-                      mapField({{"0", "No Upload"}, {"1", "05 Minute"}, {"2", "15 Minute"}, {"3", "30 Minute"}, {"4", "60 Minute"}})},
+                     {rep("SA:", objectOf(Family::LogInterval)), mapField(listedCodes(entry(Family::LogInterval).fields[0]))},
                      {}});
         m.push_back({"SD",
-                     {rep("SD:", "GPRS Upload Setup:"),
-                      mapField({{"00", "No Upload"}, {"01", "30 Second"}, {"02", "01 Minute"}, {"03", "02 Minute"},
-                                {"04", "05 Minute"}, {"05", "15 Minute"}, {"06", "30 Minute"}, {"07", "01 Hour"},
-                                {"08", "02 Hour"}, {"09", "06 Hour"}, {"10", "12 Hour"}, {"11", "24 Hour"}}),
+                     {rep("SD:", objectOf(Family::UploadSetup)), mapField(listedCodes(entry(Family::UploadSetup).fields[0])),
                       rep(",0,", ", Live Data , Record Count: "), rep(",1,", ", Packet Data,  Record Count: ")},
                      {}});
-        m.push_back({"CP",
-                     {rep("CP:", "SMS Upload Setup:Centre Number:"), rep("!,", ", Upload Interval!:"),
-                      rep("!:0", ": No Upload"), rep("!:1", ": 01 Minute"), rep("!:2", ": 05 Minute"),
-                      rep("!:3", ": 15 Minute"), rep("!:4", ": 30 Minute"), rep("!:5", ": 01 Hour"),
-                      rep("!:6", ": 02 Hour"), rep("!:7", ": 06 Hour"), rep("!:8", ": 12 Hour"), rep("!:9", ": 24 Hour")},
-                     {}});
+        std::vector<Step> cp = {rep("CP:", objectOf(Family::ControlCentre) + "Centre Number:"),
+                                rep("!,", ", Upload Interval!:")};
+        for (const auto &[value, listed] : listedCodes(entry(Family::ControlCentre).fields[1]))
+            cp.push_back(rep("!:" + value, ": " + listed));
+        m.push_back({"CP", cp, {}});
         m.push_back({"AP", {rep("AP", "Alarm Phone")}, {}});
         m.push_back({"AD", {}, describeAnalog});
-        m.push_back({"PA:", {rep("PA:", "Digital / Pulse Channel:")}, {}});
+        m.push_back({"PA:", {rep("PA:", objectOf(Family::InputModes))}, {}});
         m.push_back({"LP", {rep("LP", "Pulse "), rep(":", " Start Zero:")}, {}});
-        m.push_back({"PL:",
-                     {rep("PL:", "GSM Band Selection:"),
-                      mapField({{"0", "850"}, {"1", "900"}, {"2", "1800"}, {"3", "1900"}, {"4", "850/1900"},
-                                {"5", "900/1800"}, {"6", "900/1900"}})},
+        m.push_back({"PL:", {rep("PL:", objectOf(Family::GsmBand)), mapField(listedCodes(entry(Family::GsmBand).fields[0]))},
                      {}});
         m.push_back({"OT", {rep("OT", "Relay"), rep(":", " Time Lapse ( Seconds ):")}, {}});
         m.push_back({"OC", {rep("OC", "Relay"), rep(":", " Associated Alarms:")}, {}});
@@ -159,6 +172,20 @@ CommandDescription describeCommand(int code, const QByteArray &textWithoutPasswo
     if (colon < 0)
         return {QByteArray(), t};
     return {t.left(colon), t.mid(colon + 1)};
+}
+
+ShownCommand showCommand(int code, const QByteArray &textWithoutPassword)
+{
+    const CommandDescription raw = describeCommand(code, textWithoutPassword);
+    ShownCommand shown{QString::fromLocal8Bit(raw.object), QString::fromLocal8Bit(raw.parameters)};
+    const settings::Entry *e = settings::find(code);
+    if (!e || !settings::parse(*e, textWithoutPassword))
+        return shown;
+    shown.object = QString::fromLocal8Bit(e->name);
+    const QString readable = settings::readableParameters(*e, textWithoutPassword);
+    if (!readable.isEmpty())
+        shown.parameters = readable;
+    return shown;
 }
 
 } // namespace kaspen

@@ -3,6 +3,7 @@
 // shows it in its "Object" and "Parameters" columns.
 
 #include <QByteArray>
+#include <QString>
 
 namespace kaspen {
 
@@ -18,5 +19,17 @@ struct CommandDescription {
 // The code decides the channel labels of the analog commands and exempts the
 // codes 19015/19041 from the relay wording.
 CommandDescription describeCommand(int code, const QByteArray &textWithoutPassword);
+
+// What the batch list shows of a recorded command: the catalogue's name for
+// it and each field by its name with its unit ("Upper Limit 20.00 mA, Lower
+// Limit 4.000 mA, ..."). A command the catalogue does not know, or a text
+// that is not the command of its code, shows as describeCommand describes it.
+// (describeCommand's texts stay what files, the audit trail and kaspen-cli
+// print.)
+struct ShownCommand {
+    QString object;
+    QString parameters;
+};
+ShownCommand showCommand(int code, const QByteArray &textWithoutPassword);
 
 } // namespace kaspen

@@ -2,8 +2,10 @@
 
 #include "base/MessageSink.h"
 #include "base/Clock.h"
+#include "base/DurableFile.h"
 #include "base/InstallPaths.h"
 #include "records/XmlDocument.h"
+#include "protocol/ModuleProtocol.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,22 +26,31 @@ const char *const kRecord = "Records";
 const QByteArray kGsmNames[] = {"ID", "Phone", "EnquiryPassword", "SetupPassword"};
 const QByteArray kEthNames[] = {"Connect_ID", "Phone_Number", "EnquiryPassword", "SetupPassword", "Device_IP", "Device_MAC"};
 
+// What tells the two books apart: the file and the fields of a record.
+struct BookFormat {
+    const char *fileName;
+    const QByteArray *names;
+    int fields;
+};
+const BookFormat kGsmBook{"addressbook.xml", kGsmNames, 4};
+const BookFormat kEthernetBook{"addressbookEx.xml", kEthNames, 6};
+
+const BookFormat &formatOf(BookKind book)
+{
+    return book == BookKind::Gsm ? kGsmBook : kEthernetBook;
+}
+
+// Fields by position.
+enum Field { Key = 0, Phone = 1, Enquiry = 2, Setup = 3, DeviceIp = 4, DeviceMac = 5 };
+
+QString &dataDirectorySetting()
+{
+    static QString dir;
+    return dir;
+}
+
 const QString kIdExists = QStringLiteral("The ID is exist !");
 const QString kIdNotExists = QStringLiteral("The ID is not exist !");
-
-struct SharedState {
-    QString directory;
-    QList<GsmEntry> gsm;
-    QList<EthernetEntry> ethernet;
-    GsmEntry currentGsm;
-    EthernetEntry currentEthernet;
-};
-
-SharedState &shared()
-{
-    static SharedState s;
-    return s;
-}
 
 enum class BookState { Ok, Missing, Unreadable, OtherRoot };
 
@@ -183,10 +194,10 @@ bool writeBook(XmlDocument &doc, const QString &path)
     return false;
 }
 
-void addRecord(XmlDocument &doc, const QByteArray *names, const QByteArray *values, int count)
+void appendRecord(XmlDocument &doc, const QByteArray *names, const QList<QByteArray> &values)
 {
     doc.AddElement(kRecord, QByteArray(), XmlDocument::Insert | XmlDocument::SpaceBeforeSlash);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < values.size(); ++i)
         doc.SetAttribute(names[i], values[i]);
 }
 
@@ -200,13 +211,41 @@ bool openRecord(XmlDocument &doc, const QString &path, const QByteArray &key)
     return findRecord(doc, key);
 }
 
+// Every change of a book holds this from its checks through the read, the
+// change and the write to the table reload, so that a second process
+// (kaspen-cli beside the window, two kaspen-cli runs) never writes over a
+// change it has not read. A lock another writer keeps for a few seconds
+// leaves the book as it is, and says so.
+class BookLock {
+public:
+    explicit BookLock(const QString &path) : m_lock(path)
+    {
+        if (m_lock.lock())
+            return;
+        showError(m_lock.busy() ? m_lock.error()
+                                : QStringLiteral("The phone book could not be saved to %1: %2").arg(nativePath(path), m_lock.error()));
+    }
+    explicit operator bool() const { return m_lock.isLocked(); }
+
+private:
+    FileLock m_lock;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-void PhoneBook::setDirectory(const QString &dir)
+PhoneBook::PhoneBook(const QString &directory) : m_directory(directory.isEmpty() ? dataDirectory() : directory) {}
+
+void PhoneBook::setDataDirectory(const QString &dir)
 {
-    shared().directory = dir;
+    dataDirectorySetting() = dir;
+}
+
+QString PhoneBook::dataDirectory()
+{
+    const QString &set = dataDirectorySetting();
+    return set.isEmpty() ? defaultDirectory(QCoreApplication::applicationDirPath()) : set;
 }
 
 QString PhoneBook::defaultDirectory(const QString &executableDir)
@@ -223,265 +262,211 @@ QString PhoneBook::defaultDirectory(const QString &executableDir)
     return data;
 }
 
-QString PhoneBook::directory()
+QString PhoneBook::bookPath(BookKind book) const
 {
-    SharedState &s = shared();
-    if (s.directory.isEmpty())
-        s.directory = defaultDirectory(QCoreApplication::applicationDirPath());
-    return s.directory;
+    return QDir(m_directory).filePath(QString::fromLatin1(formatOf(book).fileName));
 }
 
-QString PhoneBook::gsmBookPath()
+QString PhoneBook::bookProblem(BookKind book) const
 {
-    return QDir(directory()).filePath(QStringLiteral("addressbook.xml"));
+    return kaspen::bookProblem(bookPath(book));
 }
 
-QString PhoneBook::ethernetBookPath()
+// --- Both books --------------------------------------------------------------
+
+bool PhoneBook::idExists(BookKind book, const QByteArray &id) const
 {
-    return QDir(directory()).filePath(QStringLiteral("addressbookEx.xml"));
+    return kaspen::idExists(bookPath(book), id);
 }
 
-void PhoneBook::resetSharedState()
+bool PhoneBook::addRecord(BookKind book, const Row &values, bool unique)
 {
-    SharedState &s = shared();
-    s.gsm.clear();
-    s.ethernet.clear();
-    s.currentGsm = GsmEntry();
-    s.currentEthernet = EthernetEntry();
-}
-
-// --- GSM book ----------------------------------------------------------------
-
-QString PhoneBook::gsmBookProblem()
-{
-    return bookProblem(gsmBookPath());
-}
-
-QString PhoneBook::ethernetBookProblem()
-{
-    return bookProblem(ethernetBookPath());
-}
-
-bool PhoneBook::GsmIdExists(const QByteArray &id)
-{
-    return idExists(gsmBookPath(), id);
-}
-
-bool PhoneBook::AddGsmEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry, const QByteArray &setup)
-{
-    if (GsmIdExists(id)) {
+    const BookLock lock(bookPath(book));
+    if (!lock)
+        return false;
+    if (unique && idExists(book, values.value(Key))) {
         showMessage(kIdExists);
         return false;
     }
-    const QString path = gsmBookPath();
+    const QString path = bookPath(book);
     XmlDocument doc;
     bool ok = true;
     switch (startAdd(doc, path)) {
     case AddStart::Refused: return false;
     case AddStart::OtherRoot: ok = false; break; // not a phone book: left as it is (told)
-    case AddStart::Ready: {
-        const QByteArray values[] = {id, phone, enquiry, setup};
-        addRecord(doc, kGsmNames, values, 4);
+    case AddStart::Ready:
+        appendRecord(doc, formatOf(book).names, values);
         ok = writeBook(doc, path);
         break;
     }
-    }
-    LoadGsmTable();
+    book == BookKind::Gsm ? LoadGsmTable() : LoadEthernetTable();
     return ok;
 }
 
-bool PhoneBook::EditGsmEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry, const QByteArray &setup)
+bool PhoneBook::changeRecord(BookKind book, const QByteArray &id, const QList<QPair<int, QByteArray>> &fields, bool checked)
 {
-    if (!usableForChange(gsmBookPath()))
+    const QString path = bookPath(book);
+    const BookLock lock(path);
+    if (!lock)
         return false;
-    if (!GsmIdExists(id)) {
-        showMessage(kIdNotExists);
-        return false;
+    if (checked) {
+        if (!usableForChange(path))
+            return false;
+        if (!idExists(book, id)) {
+            showMessage(kIdNotExists);
+            return false;
+        }
     }
-    const QString path = gsmBookPath();
     XmlDocument doc;
     bool ok = false;
     if (openRecord(doc, path, id)) {
-        doc.SetAttribute(kGsmNames[1], phone);
-        doc.SetAttribute(kGsmNames[2], enquiry);
-        doc.SetAttribute(kGsmNames[3], setup);
+        for (const auto &[field, value] : fields)
+            doc.SetAttribute(formatOf(book).names[field], value);
         ok = writeBook(doc, path);
     }
-    LoadGsmTable();
+    book == BookKind::Gsm ? LoadGsmTable() : LoadEthernetTable();
     return ok;
 }
 
-bool PhoneBook::DeleteGsmEntry(const QByteArray &id)
+bool PhoneBook::removeRecord(BookKind book, const QByteArray &id)
 {
-    if (!usableForChange(gsmBookPath()))
+    const QString path = bookPath(book);
+    const BookLock lock(path);
+    if (!lock)
         return false;
-    if (!GsmIdExists(id)) {
+    if (!usableForChange(path))
+        return false;
+    if (!idExists(book, id)) {
         showMessage(kIdNotExists);
         return false;
     }
-    const QString path = gsmBookPath();
     XmlDocument doc;
     bool ok = false;
     if (openRecord(doc, path, id)) {
         doc.RemoveElement();
         ok = writeBook(doc, path);
     }
-    LoadGsmTable();
+    book == BookKind::Gsm ? LoadGsmTable() : LoadEthernetTable();
     return ok;
+}
+
+QList<PhoneBook::Row> PhoneBook::readRows(BookKind book) const
+{
+    QList<Row> rows;
+    XmlDocument doc;
+    if (readBook(doc, bookPath(book)) != BookState::Ok)
+        return rows;
+    doc.EnterElement();
+    while (doc.FindElement(kRecord)) {
+        Row row;
+        for (int i = 0; i < formatOf(book).fields; ++i)
+            row << doc.GetAttribute(doc.AttributeName(i));
+        rows << row;
+    }
+    return rows;
+}
+
+// --- GSM book ----------------------------------------------------------------
+
+bool PhoneBook::GsmIdExists(const QByteArray &id)
+{
+    return idExists(BookKind::Gsm, id);
+}
+
+bool PhoneBook::AddGsmEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry, const QByteArray &setup)
+{
+    return addRecord(BookKind::Gsm, {id, phone, enquiry, setup}, true);
+}
+
+bool PhoneBook::EditGsmEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry, const QByteArray &setup)
+{
+    return changeRecord(BookKind::Gsm, id, {{Phone, phone}, {Enquiry, enquiry}, {Setup, setup}}, true);
+}
+
+bool PhoneBook::DeleteGsmEntry(const QByteArray &id)
+{
+    return removeRecord(BookKind::Gsm, id);
 }
 
 bool PhoneBook::UpdateGsmPasswords(const QByteArray &id, const QByteArray &enquiry, const QByteArray &setup)
 {
-    if (!usableForChange(gsmBookPath()))
-        return false;
-    if (!GsmIdExists(id)) {
-        showMessage(kIdNotExists);
-        return false;
-    }
-    const QString path = gsmBookPath();
-    XmlDocument doc;
-    bool ok = false;
-    if (openRecord(doc, path, id)) {
-        doc.SetAttribute(kGsmNames[2], enquiry);
-        doc.SetAttribute(kGsmNames[3], setup);
-        ok = writeBook(doc, path);
-    }
-    LoadGsmTable();
-    SelectGsmEntry(id);
+    const bool ok = changeRecord(BookKind::Gsm, id, {{Enquiry, enquiry}, {Setup, setup}}, true);
+    if (ok || idExists(BookKind::Gsm, id))
+        SelectGsmEntry(id);
     return ok;
 }
 
 void PhoneBook::LoadGsmTable()
 {
-    QList<GsmEntry> &table = shared().gsm;
-    table.clear();
-    XmlDocument doc;
-    if (readBook(doc, gsmBookPath()) != BookState::Ok)
-        return;
-    doc.EnterElement();
-    while (doc.FindElement(kRecord)) {
-        GsmEntry e;
-        e.id = doc.GetAttribute(doc.AttributeName(0));
-        e.phone = doc.GetAttribute(doc.AttributeName(1));
-        e.enquiryPassword = doc.GetAttribute(doc.AttributeName(2));
-        e.setupPassword = doc.GetAttribute(doc.AttributeName(3));
-        table.append(e);
-    }
+    m_gsm.clear();
+    for (const Row &r : readRows(BookKind::Gsm))
+        m_gsm.append(GsmEntry{r[Key], r[Phone], r[Enquiry], r[Setup]});
 }
 
 void PhoneBook::SelectGsmEntry(const QByteArray &id)
 {
-    SharedState &s = shared();
-    const auto it = std::find_if(s.gsm.cbegin(), s.gsm.cend(), [&](const GsmEntry &e) { return e.id == id; });
-    if (it != s.gsm.cend())
-        s.currentGsm = *it;
+    auto find = [&] { return std::find_if(m_gsm.cbegin(), m_gsm.cend(), [&](const GsmEntry &e) { return e.id == id; }); };
+    // An ID the table does not hold (yet): the book as it is on disk.
+    if (find() == m_gsm.cend())
+        LoadGsmTable();
+    const auto it = find();
+    if (it != m_gsm.cend())
+        m_currentGsm = *it;
 }
 
 GsmEntry PhoneBook::CurrentGsmEntry() const
 {
-    return shared().currentGsm;
+    return m_currentGsm;
 }
 
 QList<GsmEntry> PhoneBook::gsmTable() const
 {
-    return shared().gsm;
+    return m_gsm;
 }
 
 // --- Ethernet book -----------------------------------------------------------
 
 bool PhoneBook::EthernetIdExists(const QByteArray &id)
 {
-    return idExists(ethernetBookPath(), id);
+    return idExists(BookKind::Ethernet, id);
 }
 
 bool PhoneBook::AddEthernetEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry,
                                  const QByteArray &setup, const QByteArray &ip, const QByteArray &mac)
 {
-    const QString path = ethernetBookPath();
-    XmlDocument doc;
-    bool ok = true;
-    switch (startAdd(doc, path)) {
-    case AddStart::Refused: return false;
-    case AddStart::OtherRoot: ok = false; break; // not a phone book: left as it is (told)
-    case AddStart::Ready: {
-        const QByteArray values[] = {id, phone, enquiry, setup, ip, mac};
-        addRecord(doc, kEthNames, values, 6);
-        ok = writeBook(doc, path);
-        break;
-    }
-    }
-    LoadEthernetTable();
-    return ok;
+    return addRecord(BookKind::Ethernet, {id, phone, enquiry, setup, ip, mac}, false);
 }
 
 bool PhoneBook::EditEthernetEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry,
                                   const QByteArray &setup)
 {
-    if (!usableForChange(ethernetBookPath()))
-        return false;
-    if (!EthernetIdExists(id)) {
-        showMessage(kIdNotExists);
-        return false;
-    }
-    const QString path = ethernetBookPath();
-    XmlDocument doc;
-    bool ok = false;
-    if (openRecord(doc, path, id)) {
-        doc.SetAttribute(kEthNames[1], phone);
-        doc.SetAttribute(kEthNames[2], enquiry);
-        doc.SetAttribute(kEthNames[3], setup);
-        ok = writeBook(doc, path);
-    }
-    LoadEthernetTable();
-    return ok;
+    return changeRecord(BookKind::Ethernet, id, {{Phone, phone}, {Enquiry, enquiry}, {Setup, setup}}, true);
 }
 
 bool PhoneBook::DeleteEthernetEntry(const QByteArray &id)
 {
-    if (!usableForChange(ethernetBookPath()))
-        return false;
-    if (!EthernetIdExists(id)) {
-        showMessage(kIdNotExists);
-        return false;
-    }
-    const QString path = ethernetBookPath();
-    XmlDocument doc;
-    bool ok = false;
-    if (openRecord(doc, path, id)) {
-        doc.RemoveElement();
-        ok = writeBook(doc, path);
-    }
-    LoadEthernetTable();
-    return ok;
+    return removeRecord(BookKind::Ethernet, id);
 }
 
 void PhoneBook::UpdateEthernetPasswords(const QByteArray &id, const QByteArray &enquiry, const QByteArray &setup)
 {
-    const QString path = ethernetBookPath();
-    XmlDocument doc;
-    if (openRecord(doc, path, id)) {
-        doc.SetAttribute(kEthNames[2], enquiry);
-        doc.SetAttribute(kEthNames[3], setup);
-        writeBook(doc, path);
-    }
-    LoadEthernetTable();
+    changeRecord(BookKind::Ethernet, id, {{Enquiry, enquiry}, {Setup, setup}}, false);
     SelectEthernetEntry(id);
 }
 
 void PhoneBook::UpdateEthernetIp(const QByteArray &id, const QByteArray &ip)
 {
-    const QString path = ethernetBookPath();
-    XmlDocument doc;
-    if (openRecord(doc, path, id)) {
-        doc.SetAttribute(kEthNames[4], ip);
-        writeBook(doc, path);
-    }
-    LoadEthernetTable();
+    changeRecord(BookKind::Ethernet, id, {{DeviceIp, ip}}, false);
 }
 
 void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip, const QByteArray &mac)
 {
+    if (mac.isEmpty())
+        return;
     const QString path = ethernetBookPath();
+    const BookLock lock(path);
+    if (!lock)
+        return;
     XmlDocument doc;
     bool existing = false;
     switch (startAdd(doc, path, &existing)) {
@@ -492,16 +477,15 @@ void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip
     bool matched = false;
     if (existing) {
         while (doc.FindElement(kRecord)) {
-            if (doc.GetAttribute(doc.AttributeName(5)) != mac)
+            // The same module in another letter case is the same entry; it
+            // keeps the spelling the search reported.
+            if (doc.GetAttribute(doc.AttributeName(DeviceMac)).toUpper() != mac.toUpper())
                 continue;
             // A known module: its Connect ID and passwords stay, its IP changes.
-            const QByteArray phone = doc.GetAttribute(doc.AttributeName(1));
-            const QByteArray enquiry = doc.GetAttribute(doc.AttributeName(2));
-            const QByteArray setup = doc.GetAttribute(doc.AttributeName(3));
-            doc.SetAttribute(kEthNames[1], phone);
-            doc.SetAttribute(kEthNames[2], enquiry);
-            doc.SetAttribute(kEthNames[3], setup);
-            doc.SetAttribute(kEthNames[4], ip);
+            for (const int field : {Phone, Enquiry, Setup})
+                doc.SetAttribute(kEthNames[field], doc.GetAttribute(doc.AttributeName(field)));
+            doc.SetAttribute(kEthNames[DeviceIp], ip);
+            doc.SetAttribute(kEthNames[DeviceMac], mac);
             matched = true;
             break;
         }
@@ -509,58 +493,60 @@ void PhoneBook::MergeDiscoveredDevice(const QByteArray &id, const QByteArray &ip
     if (!matched) {
         // Placed before the record the walk stopped at (the last one), or
         // first in an empty book.
-        const QByteArray values[] = {id, QByteArray(), QByteArray(), QByteArray(), ip, mac};
-        addRecord(doc, kEthNames, values, 6);
+        appendRecord(doc, kEthNames, {id, QByteArray(), QByteArray(), QByteArray(), ip, mac});
     }
     writeBook(doc, path);
 }
 
 void PhoneBook::MergeDiscoveredDevices(const QList<DiscoveredDevice> &devices)
 {
+    const BookLock lock(ethernetBookPath());
+    if (!lock)
+        return;
     QList<DiscoveredDevice> sorted = devices;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const DiscoveredDevice &a, const DiscoveredDevice &b) { return a.connectionNumber < b.connectionNumber; });
-    for (const DiscoveredDevice &d : sorted)
+    // Each module once, and no more of them than one search lists.
+    QList<QByteArray> seen;
+    for (const DiscoveredDevice &d : sorted) {
+        const QByteArray mac = d.mac.toUpper();
+        if (mac.isEmpty() || seen.contains(mac))
+            continue;
+        if (seen.size() >= module::MaxModulesPerSearch)
+            break;
+        seen.append(mac);
         MergeDiscoveredDevice(QString::asprintf("%06d", d.connectionNumber).toLatin1(), d.ip, d.mac);
+    }
 }
 
 void PhoneBook::LoadEthernetTable()
 {
-    QList<EthernetEntry> &table = shared().ethernet;
-    table.clear();
-    XmlDocument doc;
-    if (readBook(doc, ethernetBookPath()) != BookState::Ok)
-        return;
-    doc.EnterElement();
-    while (doc.FindElement(kRecord)) {
-        EthernetEntry e;
-        e.connectId = doc.GetAttribute(doc.AttributeName(0));
-        e.phone = doc.GetAttribute(doc.AttributeName(1));
-        e.enquiryPassword = doc.GetAttribute(doc.AttributeName(2));
-        e.setupPassword = doc.GetAttribute(doc.AttributeName(3));
-        e.deviceIp = doc.GetAttribute(doc.AttributeName(4));
-        e.deviceMac = doc.GetAttribute(doc.AttributeName(5));
-        table.append(e);
-    }
+    m_ethernet.clear();
+    for (const Row &r : readRows(BookKind::Ethernet))
+        m_ethernet.append(EthernetEntry{r[Key], r[Phone], r[Enquiry], r[Setup], r[DeviceIp], r[DeviceMac]});
 }
 
 void PhoneBook::SelectEthernetEntry(const QByteArray &id)
 {
-    SharedState &s = shared();
-    const auto it = std::find_if(s.ethernet.cbegin(), s.ethernet.cend(),
-                                 [&](const EthernetEntry &e) { return e.connectId == id; });
-    if (it != s.ethernet.cend())
-        s.currentEthernet = *it;
+    auto find = [&] {
+        return std::find_if(m_ethernet.cbegin(), m_ethernet.cend(), [&](const EthernetEntry &e) { return e.connectId == id; });
+    };
+    // An ID the table does not hold (yet): the book as it is on disk.
+    if (find() == m_ethernet.cend())
+        LoadEthernetTable();
+    const auto it = find();
+    if (it != m_ethernet.cend())
+        m_currentEthernet = *it;
 }
 
 EthernetEntry PhoneBook::CurrentEthernetEntry() const
 {
-    return shared().currentEthernet;
+    return m_currentEthernet;
 }
 
 QList<EthernetEntry> PhoneBook::ethernetTable() const
 {
-    return shared().ethernet;
+    return m_ethernet;
 }
 
 } // namespace kaspen

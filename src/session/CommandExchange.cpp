@@ -1,7 +1,9 @@
 #include "session/CommandExchange.h"
 #include "session/Session.h"
 #include "base/Clock.h"
+#include "session/LogJournal.h"
 #include "session/LogPanes.h"
+#include "session/ActivityText.h"
 
 namespace kaspen {
 
@@ -12,10 +14,19 @@ QString resultText(int resultCode, bool ipCommandSent)
     case ResultRefused: return ipCommandSent ? QStringLiteral("Command Success") : QStringLiteral("Command Fail ");
     case ResultNoReply: return QStringLiteral("Command Time Out");
     case ResultPasswordError: return QStringLiteral("Password Error");
+    case ResultModemError: return QStringLiteral("Modem Error");
     case ResultDataError: return QStringLiteral("Data Error");
     case ResultLineLost: return QStringLiteral("Connection Error");
+    case ResultOtherLogger: return QStringLiteral("Other Logger");
     default: return QString();
     }
+}
+
+ResultCode shownResult(int resultCode, bool ipCommandSent)
+{
+    if (resultCode == ResultRefused && ipCommandSent)
+        return ResultSuccess;
+    return ResultCode(resultCode);
 }
 
 CommandExchange::CommandExchange(Session &session, QObject *parent) : QObject(parent), m_session(session)
@@ -27,10 +38,15 @@ CommandExchange::CommandExchange(Session &session, QObject *parent) : QObject(pa
 void CommandExchange::StartCommandExchange()
 {
     CommandRecord &record = m_session.activeRecord();
-    SetupLog::append(record.lastText, clock().now());
+    QString notice;
+    SetupLog::append(record.lastText, clock().now(), &notice);
+    if (!notice.isEmpty())
+        emit setupLogNotice(notice.toLocal8Bit());
     record.resultCode = ResultNoReply;
+    record.resultDetail.clear();
     record.inProgress = true;
     m_status = QStringLiteral("Command in progress");
+    m_activity = activityOf(record.commandCode, record.lastText, record.deviceId);
     m_stopRequest = false;
     m_picture = BitmapIdle;
     m_tick = 0;
@@ -86,6 +102,19 @@ void CommandExchange::replyTaken()
     });
 }
 
+QString CommandExchange::busyText() const
+{
+    return kaspen::busyText(m_activity, elapsedMs());
+}
+
+QString CommandExchange::waitingText() const
+{
+    const CommandRecord &record = m_session.activeRecord();
+    const bool gsm = record.link == LinkGsmModem;
+    const int limit = gsm ? GsmTimeoutTicks : record.link == LinkEthernet ? EthernetTimeoutTicks : Rs232TimeoutTicks;
+    return waitingFor(gsm, limit / 10);
+}
+
 void CommandExchange::stop()
 {
     m_stopRequest = true;
@@ -103,13 +132,15 @@ void CommandExchange::FinishCommandExchange()
     m_progressVisible = false;
     m_tick = 0;
     m_status = resultText(record.resultCode, m_session.ipCommandSent());
+    if (!record.resultDetail.isEmpty() && !m_status.isEmpty())
+        m_status += QStringLiteral(": ") + QString::fromLatin1(LogJournal::escaped(record.resultDetail));
     m_picture = record.resultCode == ResultSuccess ? BitmapSuccess : BitmapIdle;
     record.inProgress = false;
     const int code = record.commandCode;
     const QString status = m_status;
     if (code == codes::Batch || code == codes::Passwords) {
         record.commandCode = codes::None;
-        emit batchCommandFinished(status); // WM_USER+18, wParam 2
+        emit batchCommandFinished(shownResult(record.resultCode, m_session.ipCommandSent()), status);
     } else if (code != codes::Calibration && code != codes::CalibrationRead && code != codes::DataRecord) {
         record.commandCode = codes::None;
     }

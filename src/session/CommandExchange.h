@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "protocol/CommandRecord.h"
+
 namespace kaspen {
 
 class Session;
@@ -17,6 +19,9 @@ inline constexpr int BitmapIdle = 140;    // idle, failed
 inline constexpr int BitmapSuccess = 141; // connected, succeeded
 
 QString resultText(int resultCode, bool ipCommandSent);
+// The result as its text shows it: once an "#IP" command went out, a refusal
+// reads (and counts) as a success.
+ResultCode shownResult(int resultCode, bool ipCommandSent);
 
 class CommandExchange : public QObject {
     Q_OBJECT
@@ -52,16 +57,26 @@ public:
     bool progressVisible() const { return m_progressVisible; }
     int progressPosition() const { return m_progress; }
     QString stopButtonText() const { return m_stopText; }
+    // While running: what the command does ("Reading #2"), how long it has
+    // waited (by the ticks) and "Reading #2… 1.2 s" in one; what it waits for.
+    QString activity() const { return m_activity; }
+    int elapsedMs() const { return m_running ? m_tick * TickMs : 0; }
+    QString busyText() const;
+    QString waitingText() const;
 
 signals:
     void started();
     void statusChanged();  // any of the status area's values changed
     // An exchange ended; status is the text shown.
     void finished(int commandCode, int resultCode, const QString &status);
-    // WM_USER+18 wParam 2 to the Batch Setup page (codes 16001 and 20050).
-    void batchCommandFinished(const QString &status);
+    // A batch row's command ended (codes 16001 and 20050): its result as
+    // shown, and the text that shows it.
+    void batchCommandFinished(kaspen::ResultCode result, const QString &status);
     // The Ethernet connect-time query ran out before the device was verified.
     void ethernetConnectTimedOut();
+    // The setup log could not be written safely (once per run of the
+    // program): the text for the Data Logs.
+    void setupLogNotice(const QByteArray &text);
 
 private:
     Session &m_session;
@@ -77,6 +92,7 @@ private:
     bool m_progressVisible = false;
     int m_progress = 0;
     QString m_stopText;
+    QString m_activity;
 };
 
 } // namespace kaspen

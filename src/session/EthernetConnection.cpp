@@ -105,7 +105,7 @@ void EthernetConnection::close()
         l.release()->deleteLater();
     }
     emit connectionChanged(false);
-    emit pageMessage(PageMessage{msg::LockEthernet, ToEthernetSetting, 0, {}, 0}); // WM_USER+39: unlock
+    emit ethernetPageLocked(false);
 }
 
 void EthernetConnection::connectTimedOut()
@@ -117,7 +117,7 @@ void EthernetConnection::connectTimedOut()
 void EthernetConnection::verified()
 {
     if (m_session.onEthernet())
-        emit pageMessage(PageMessage{msg::LockEthernet, ToEthernetSetting, 1, {}, 0}); // WM_USER+39: lock
+        emit ethernetPageLocked(true);
 }
 
 bool EthernetConnection::saveAndExit()

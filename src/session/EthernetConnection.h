@@ -6,7 +6,6 @@
 // through the session (WM_USER+1).
 
 #include "links/UdpLink.h"
-#include "session/PageMessages.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -41,7 +40,9 @@ public:
 
 signals:
     void connectionChanged(bool open);
-    void pageMessage(const kaspen::PageMessage &m);
+    // A logger was verified over Ethernet (locked), or the connection ended
+    // (unlocked): the Ethernet Setting page's fields follow.
+    void ethernetPageLocked(bool locked);
     void ignoredDatagram(const QByteArray &description); // for the Data Logs
     // A note for the status area ("PC address 192.168.1.5").
     void statusNote(const QString &text);

@@ -2,7 +2,9 @@
 
 #include "base/MessageSink.h"
 #include "links/DemoModule.h"
+#include "protocol/ModuleProtocol.h"
 #include "session/Session.h"
+#include "session/ScanReport.h"
 
 #include <memory>
 
@@ -106,8 +108,10 @@ DiscoveredModule *EthernetModules::discoveredByNumber(int number)
 
 const DiscoveredModule *EthernetModules::discoveredByMac(const QByteArray &mac) const
 {
+    // Found MACs are in their stored spelling; a book may hold another.
+    const QByteArray wanted = module::canonicalMac(mac);
     for (const DiscoveredModule &d : m_discovered) {
-        if (d.mac == mac)
+        if (!wanted.isEmpty() && d.mac == wanted)
             return &d;
     }
     return nullptr;
@@ -144,20 +148,25 @@ bool EthernetModules::beginOperation()
     m_status = QStringLiteral("Command in Progress");
     m_picture = 140;
     m_progressTimer.start();
-    emit operationStarted(); // WM_USER+36
+    emit operationStarted();
     emit progressChanged();
     return true;
 }
 
-void EthernetModules::endOperation(int outcome)
+void EthernetModules::endOperation(int outcome, const QString &reason)
+{
+    finishOperation(outcome, reason.isEmpty() ? moduleOutcomeText(outcome) : moduleOutcomeText(outcome) + QStringLiteral(": ") + reason);
+}
+
+void EthernetModules::finishOperation(int outcome, const QString &status)
 {
     m_running = false;
     m_session.ethernetRecord().inProgress = false;
     m_progressTimer.stop();
     m_progressShown = false;
-    m_status = moduleOutcomeText(outcome);
+    m_status = status;
     m_picture = outcome == OutcomeSuccess ? 141 : 140;
-    emit operationFinished(outcome); // WM_USER+37
+    emit operationFinished(outcome);
     emit progressChanged();
 }
 
@@ -195,16 +204,21 @@ void EthernetModules::scanRound()
     m_scanTimer.stop();
     const int found = int(m_discovered.size());
     if (found == 0) {
-        endOperation(OutcomeConnectError);
+        // The status area tells what the search found, not only that it ran.
+        finishOperation(OutcomeConnectError, foundModulesText(found));
         showMessage(QStringLiteral("No search to the Nodal equipment\r\nPlease check the Ethernet network!"));
     } else {
-        endOperation(OutcomeSuccess);
+        finishOperation(OutcomeSuccess, foundModulesText(found));
+        if (m_client->searchOverflowed())
+            showMessage(QStringLiteral("More than %1 modules answered the search: the first %1 are listed and kept in "
+                                       "the Ethernet phone book, the others were left out.")
+                            .arg(module::MaxModulesPerSearch));
         QList<DiscoveredDevice> devices;
         for (const DiscoveredModule &d : std::as_const(m_discovered))
             devices.append({d.number, d.ip, d.mac});
         m_session.phoneBook().MergeDiscoveredDevices(devices);
         m_session.phoneBook().LoadEthernetTable();
-        emit ethernetBookChanged(); // WM_USER+16, wParam 1
+        emit ethernetBookChanged();
     }
     emit scanFinished(found);
     if (auto done = std::exchange(m_scanDone, {}))
@@ -252,7 +266,7 @@ bool EthernetModules::chooseConnectionId(const QByteArray &connectId, std::funct
                 localIpSetting = row->value("C1_CLI_IP4");
                 localPortSetting = row->value("C1_CLI_PP4");
             }
-            emit showModule(module.number); // WM_USER+31
+            emit showModule(module.number);
         }
         if (done)
             done(reachable);
@@ -265,14 +279,7 @@ void EthernetModules::assignClient(const DiscoveredModule &m, std::function<void
     // The assignment runs while the user waits for the Connection ID: it is
     // guarded like a module operation, but shows no progress of its own.
     m_running = true;
-    struct Run {
-        DiscoveredModule module;
-        ModuleConfigRow row;
-        int next = 0;
-        std::function<void(bool)> done;
-        std::function<void()> step;
-    };
-    auto run = std::make_shared<Run>();
+    auto run = std::make_shared<AssignRun>();
     run->module = m;
     run->done = std::move(done);
     // A key that cannot be read keeps what this module's row held before
@@ -280,50 +287,57 @@ void EthernetModules::assignClient(const DiscoveredModule &m, std::function<void
     if (const ModuleConfigRow *old = config(m.number))
         run->row = *old;
     run->row.number = m.number;
-    auto finish = [this, run](bool reachable) {
-        m_running = false;
-        run->step = nullptr; // breaks the cycle
-        if (reachable)
-            m_configs[run->module.number] = run->row;
-        if (run->done)
-            run->done(reachable);
-    };
-    run->step = [this, run, finish]() {
-        if (run->next < ModuleConfigRow::KeyCount) {
-            const QByteArray key = ModuleConfigRow::readOrder()[run->next++];
-            m_client->getDevConfig(key, [run, key](const ModuleResult &r) {
-                if (r.ok()) {
-                    QByteArray v = r.value;
-                    if (ModuleConfigRow::isAddressKey(key) && v == "invalid")
-                        v = "0.0.0.0";
-                    run->row.setValue(key, v);
-                }
-                if (run->step)
-                    run->step();
-            });
-            return;
-        }
-        // Make the PC the module's fourth client.
-        const QByteArray pc = pcAddressFor(run->module.ip);
-        m_client->resetModifyConfig();
-        m_client->setModifyConfig("C1_OP", "3");
-        m_client->setModifyConfig("C1_BAUD", "9600");
-        m_client->setModifyConfig("C1_SER_LEN", "1024");
-        m_client->setModifyConfig("C1_CLI_IP4", pc);
-        m_client->modifyDevice(run->module.mac, run->module.ip, Password, run->module.searchByte,
-                               [run, pc, finish](const ModuleResult &r) {
-                                   if (r.ok())
-                                       run->row.setValue("C1_CLI_IP4", pc);
-                                   finish(true);
-                               });
-    };
-    m_client->selectDevice(m.mac, m.ip, m.searchByte, [run, finish](const ModuleResult &r) {
+    run->row.unread.clear();
+    m_client->selectDevice(m.mac, m.ip, m.searchByte, [this, run](const ModuleResult &r) {
         if (!r.ok()) {
-            finish(false);
+            finishAssignment(*run, false);
             return;
         }
-        run->step();
+        assignNext(run);
     });
+}
+
+// Each step is started by the answer to the one before; only the callback in
+// flight holds the run, so no closure has to free itself.
+void EthernetModules::assignNext(const std::shared_ptr<AssignRun> &run)
+{
+    if (run->next < ModuleConfigRow::KeyCount) {
+        const QByteArray key = ModuleConfigRow::readOrder()[run->next++];
+        m_client->getDevConfig(key, [this, run, key](const ModuleResult &r) {
+            if (r.ok()) {
+                QByteArray v = r.value;
+                if (ModuleConfigRow::isAddressKey(key) && v == "invalid")
+                    v = "0.0.0.0";
+                run->row.setValue(key, v);
+            } else {
+                run->row.unread.append({key, r.reason()});
+            }
+            assignNext(run);
+        });
+        return;
+    }
+    // Make the PC the module's fourth client.
+    const QByteArray pc = pcAddressFor(run->module.ip);
+    m_client->resetModifyConfig();
+    m_client->setModifyConfig("C1_OP", "3");
+    m_client->setModifyConfig("C1_BAUD", "9600");
+    m_client->setModifyConfig("C1_SER_LEN", "1024");
+    m_client->setModifyConfig("C1_CLI_IP4", pc);
+    m_client->modifyDevice(run->module.mac, run->module.ip, Password, run->module.searchByte,
+                           [this, run, pc](const ModuleResult &r) {
+                               if (r.ok())
+                                   run->row.setValue("C1_CLI_IP4", pc);
+                               finishAssignment(*run, true);
+                           });
+}
+
+void EthernetModules::finishAssignment(const AssignRun &run, bool reachable)
+{
+    m_running = false;
+    if (reachable)
+        m_configs[run.module.number] = run.row;
+    if (run.done)
+        run.done(reachable);
 }
 
 } // namespace kaspen

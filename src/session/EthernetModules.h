@@ -18,11 +18,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace kaspen {
 
@@ -47,6 +49,9 @@ struct ModuleConfigRow {
 
     int number = 0;
     std::array<QByteArray, KeyCount> values;
+    // The keys the last client assignment could not read, each with why
+    // (their values are the ones this row held before).
+    QList<QPair<QByteArray, QString>> unread;
     QByteArray value(const QByteArray &key) const;
     void setValue(const QByteArray &key, const QByteArray &v);
 };
@@ -101,7 +106,9 @@ public:
     // Starts a module operation: refused with "Command is in progress..."
     // while one runs. Marks the Ethernet record in progress.
     bool beginOperation();
-    void endOperation(int outcome);
+    // The status text is the outcome's, followed by the reason when given
+    // ("Ethernet Connect Error: the module refused the configuration password").
+    void endOperation(int outcome, const QString &reason = QString());
 
     // Auto Scan: refused while the Ethernet connection is open or another
     // module operation runs; otherwise searches for ScanRounds rounds of
@@ -137,7 +144,18 @@ signals:
     void progressChanged();
 
 private:
+    // Ends the operation with the status area saying `status` (the Auto Scan
+    // says what it found rather than only that it ran).
+    void finishOperation(int outcome, const QString &status);
+    struct AssignRun {
+        DiscoveredModule module;
+        ModuleConfigRow row;
+        int next = 0;
+        std::function<void(bool)> done;
+    };
     void scanRound();
+    void assignNext(const std::shared_ptr<AssignRun> &run);
+    void finishAssignment(const AssignRun &run, bool reachable);
 
     Session &m_session;
     ModuleClient *m_client = nullptr;

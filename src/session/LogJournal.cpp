@@ -1,6 +1,7 @@
 #include "session/LogJournal.h"
 
-#include <QSaveFile>
+#include "base/DurableFile.h"
+#include "protocol/PasswordMask.h"
 
 namespace kaspen {
 
@@ -51,24 +52,17 @@ QByteArray LogJournal::lineOf(const Entry &e)
         + e.link.toUtf8() + ' ' + escaped(e.bytes);
 }
 
-QByteArray LogJournal::exportText() const
+QByteArray LogJournal::exportText(bool maskPasswords) const
 {
     QByteArray out;
     for (const Entry &e : m_entries)
-        out += lineOf(e) + '\n';
+        out += (maskPasswords ? kaspen::maskPasswords(lineOf(e)) : lineOf(e)) + '\n';
     return out;
 }
 
-bool LogJournal::save(const QString &path, QString *error) const
+bool LogJournal::save(const QString &path, QString *error, bool maskPasswords) const
 {
-    QSaveFile f(path);
-    const QByteArray text = exportText();
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeFileDurably(path, exportText(maskPasswords), error);
 }
 
 } // namespace kaspen

@@ -30,10 +30,12 @@ public:
     void clear() { m_entries.clear(); }
     const std::deque<Entry> &entries() const { return m_entries; }
 
-    // The whole journal as UTF-8 text, one line per entry, LF line ends.
-    QByteArray exportText() const;
+    // The whole journal as UTF-8 text, one line per entry, LF line ends;
+    // with maskPasswords the password part of every command shows as
+    // "••••••" (protocol/PasswordMask.h).
+    QByteArray exportText(bool maskPasswords = false) const;
     // Writes exportText() crash-safe; false with the reason in *error.
-    bool save(const QString &path, QString *error = nullptr) const;
+    bool save(const QString &path, QString *error = nullptr, bool maskPasswords = false) const;
 
     // "\r", "\n", "\t", "\\" and "\xHH" for every other byte outside 0x20..0x7E.
     static QByteArray escaped(const QByteArray &bytes);

@@ -44,9 +44,6 @@ MainModel::MainModel(int modelCode, QObject *parent)
     // next one.
     connect(&m_exchange, &CommandExchange::started, this, [this] { m_dispatcher.accumulator().reset(); });
     connect(&m_exchange, &CommandExchange::finished, this, &MainModel::exchangeFinished);
-    connect(&m_exchange, &CommandExchange::batchCommandFinished, this, [this](const QString &status) {
-        postPage(msg::BatchNotice, ToBatchSetup, 2, 0, status.toLatin1()); // WM_USER+18
-    });
 
     // The journal of everything on the wire, and the state of each SMS.
     connect(&m_session, &Session::bytesWritten, this, [this](const QByteArray &bytes) {
@@ -89,7 +86,8 @@ MainModel::MainModel(int modelCode, QObject *parent)
         emit smsStateChanged(line);
     });
 
-    connect(&m_dispatcher, &ReplyDispatcher::pageMessage, this, &MainModel::pageMessage);
+    connect(&m_dispatcher, &ReplyDispatcher::firstStatusAccepted, this, &MainModel::firstStatusAccepted);
+    connect(&m_dispatcher, &ReplyDispatcher::phoneBookChanged, this, &MainModel::phoneBookChanged);
     connect(&m_dispatcher, &ReplyDispatcher::dataLogEntry, this, [this](const QByteArray &copy) {
         m_dataLogs = prependPaneEntry(m_dataLogs, copy, clock().now());
         emit dataLogAdded(copy);
@@ -101,18 +99,64 @@ MainModel::MainModel(int modelCode, QObject *parent)
     connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, this, &MainModel::deviceVerified);
 
     // Ethernet: what the UDP link ignored goes to the Data Logs; the end of
-    // an unverified connect closes it; the page messages of the connection.
-    connect(&m_ethernetLink, &EthernetConnection::ignoredDatagram, this, [this](const QByteArray &what) {
+    // an unverified connect closes it. (The setup log's notices go to the
+    // Data Logs the same way.)
+    const auto addDataLog = [this](const QByteArray &what) {
         m_dataLogs = prependPaneEntry(m_dataLogs, what, clock().now());
         emit dataLogAdded(what);
         emit panesChanged();
-    });
+    };
+    connect(&m_ethernetLink, &EthernetConnection::ignoredDatagram, this, addDataLog);
+    connect(&m_exchange, &CommandExchange::setupLogNotice, this, addDataLog);
     connect(&m_exchange, &CommandExchange::ethernetConnectTimedOut, &m_ethernetLink, &EthernetConnection::connectTimedOut);
     connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, &m_ethernetLink, &EthernetConnection::verified);
-    connect(&m_ethernetLink, &EthernetConnection::pageMessage, this, &MainModel::pageMessage);
-    connect(&m_modules, &EthernetModules::ethernetBookChanged, this, [this] {
-        postPage(msg::ReloadBook, ToPhoneBook, 1); // WM_USER+16
+    connect(&m_modules, &EthernetModules::ethernetBookChanged, this,
+            [this] { emit phoneBookChanged(BookKind::Ethernet); });
+
+    // The time of the values the pages show, and whether their logger is
+    // still there.
+    // (The connect-time query only verifies the logger: it reads no page's values.)
+    connect(&m_exchange, &CommandExchange::finished, this, [this](int code, int result, const QString &) {
+        if (result == ResultSuccess && code != codes::ConnectStatus && m_session.verified() && !m_valuesOf.isEmpty()) {
+            m_valuesAt = clock().now();
+            emit valuesOriginChanged();
+        }
     });
+    connect(&m_dispatcher, &ReplyDispatcher::deviceVerified, this, &MainModel::valuesOriginChanged);
+    connect(&m_ethernetLink, &EthernetConnection::connectionChanged, this, &MainModel::valuesOriginChanged);
+    connect(this, &MainModel::serialStateChanged, this, &MainModel::valuesOriginChanged);
+}
+
+void MainModel::loggerChosen(BookKind book, const QByteArray &id)
+{
+    if (id.isEmpty() || (book == m_valuesBook && id == m_valuesOf))
+        return;
+    const bool another = !m_valuesOf.isEmpty();
+    m_valuesBook = book;
+    m_valuesOf = id;
+    m_valuesAt = QDateTime();
+    // Never one logger's values under another's ID.
+    if (another)
+        emit pagesCleared();
+    emit valuesOriginChanged();
+}
+
+QString MainModel::valuesLine()
+{
+    if (m_valuesOf.isEmpty() || !m_valuesAt.isValid() || m_session.verified())
+        return QString();
+    const QDateTime now = clock().now();
+    const QString at = m_valuesAt.date() == now.date() ? m_valuesAt.toString(QStringLiteral("HH:mm"))
+                                                       : m_valuesAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return QStringLiteral("Values read from %1 at %2 \u2014 not connected").arg(QString::fromLocal8Bit(m_valuesOf), at);
+}
+
+bool MainModel::chooseEthernetDevice(const QByteArray &connectId, std::function<void(bool)> done)
+{
+    // A refusal (still connected) chooses nothing.
+    if (!m_session.ethernetConnected() && !connectId.isEmpty())
+        loggerChosen(BookKind::Ethernet, connectId);
+    return m_modules.chooseConnectionId(connectId, std::move(done));
 }
 
 QList<QByteArray> MainModel::ethernetConnectionIds()
@@ -131,33 +175,11 @@ MainModel::~MainModel()
         line->close();
 }
 
-void MainModel::postPage(int message, unsigned targets, int wParam, long long lParam, const QByteArray &text)
-{
-    emit pageMessage(PageMessage{message, targets, wParam, text, lParam});
-}
-
 void MainModel::selectLink(Link link)
 {
     m_session.setLink(link);
-    switch (link) {
-    case LinkRs232:
-        m_networkTab = false;
-        postPage(msg::BatchNotice, ToBatchSetup, 0, 1); // WM_USER+18
-        break;
-    case LinkGsmModem:
-        m_networkTab = false;
-        if (modelCode() == ModelOrvelB)
-            postPage(msg::BookView, ToPhoneBook, 0); // WM_USER+38
-        postPage(msg::BatchNotice, ToBatchSetup, 0, 0); // WM_USER+18
-        break;
-    case LinkEthernet:
-        m_networkTab = true;
-        postPage(msg::BatchNotice, ToBatchSetup, 0, 1); // WM_USER+18
-        postPage(msg::BookView, ToPhoneBook, 1);        // WM_USER+38
-        break;
-    default:
-        break;
-    }
+    m_networkTab = link == LinkEthernet;
+    emit linkChanged(link);
 }
 
 void MainModel::closeSerial()
@@ -230,15 +252,15 @@ void MainModel::offerDemoLogger()
     PhoneBook &book = m_session.phoneBook();
     if (book.GsmIdExists(demo.id))
         return;
+    // Its passwords go into the book, not onto the screen.
     const QString question =
-        QStringLiteral("The demo logger %1 (phone %2, Enquiry password %3, Setup password %4) is not in the phone "
-                       "book yet. Add it?")
-            .arg(QString::fromLatin1(demo.id), QString::fromLatin1(demo.phone), QString::fromLatin1(demo.enquiry),
-                 QString::fromLatin1(demo.setup));
-    if (!messages().confirm(QStringLiteral("Demo logger"), question))
+        QStringLiteral("The demo logger %1 (phone %2) is not in the phone book yet. Add it, with its passwords?")
+            .arg(QString::fromLatin1(demo.id), QString::fromLatin1(demo.phone));
+    // Adding it is what a newcomer wants: Enter says Yes.
+    if (!messages().confirmYesByDefault(QStringLiteral("Demo logger"), question))
         return;
     if (book.AddGsmEntry(demo.id, demo.phone, demo.enquiry, demo.setup))
-        postPage(msg::ReloadBook, ToPhoneBook, 0); // WM_USER+16
+        emit phoneBookChanged(BookKind::Gsm);
 }
 
 void MainModel::onLineLost(const QString &reason)
@@ -291,6 +313,7 @@ void MainModel::chooseSerialDevice(const QByteArray &id)
     PhoneBook &book = m_session.phoneBook();
     const QByteArray previous = m_session.serialRecord().deviceId;
     book.SelectGsmEntry(id);
+    loggerChosen(BookKind::Gsm, id);
     m_session.serialRecord().deviceId = id;
     // Another logger on the same line must answer its own status query.
     if (m_session.verified() && previous != id) {
@@ -323,6 +346,16 @@ bool MainModel::sendModem(const char *modemCommand, bool log)
 
 void MainModel::query(int code, const char *tmpl, int page)
 {
+    sendQuery(code, formatTemplate(tmpl, {m_session.currentEntry().enquiryPassword}), page);
+}
+
+void MainModel::readSettings(const settings::ReadRequest &read)
+{
+    sendQuery(settings::readCode(read), settings::readCommand(read, m_session.currentEntry().enquiryPassword), -1);
+}
+
+void MainModel::sendQuery(int code, const QByteArray &text, int page)
+{
     // On Ethernet the connection is checked first; on the serial links the
     // send tells when the port is closed.
     if (!m_session.guard(CommandGuard::mainWindow(Route::Active, true)))
@@ -331,7 +364,7 @@ void MainModel::query(int code, const char *tmpl, int page)
         emit showSheetPage(page);
     Outgoing c;
     c.code = code;
-    c.text = formatTemplate(tmpl, {m_session.currentEntry().enquiryPassword});
+    c.text = text;
     c.log = Outgoing::Log::AsGiven;
     c.closedMessage = QStringLiteral("First please Select Port to Connect!");
     m_session.send(c);
@@ -361,10 +394,7 @@ void MainModel::clearPages()
 {
     if (!m_session.mainCommandGuard())
         return;
-    // WM_USER+15 to every page but Batch Setup and the phone book.
-    postPage(msg::ClearFields,
-             ToDeviceSetup | ToAnalogChannel | ToDigitalChannel | ToRelayOutput | ToAdAlarmMessage | ToInAlarmMessage
-                 | ToDataRecord | ToEthernetSetting);
+    emit pagesCleared();
 }
 
 void MainModel::batchButton()
@@ -379,7 +409,7 @@ void MainModel::batchButton()
     if (!m_session.guard(CommandGuard::mainWindow(Route::Active, true)))
         return;
     emit showSheetPage(7);
-    postPage(msg::BatchNotice, ToBatchSetup, 1, 1); // WM_USER+18
+    emit batchListRequested();
 }
 
 bool MainModel::modemReady()
@@ -421,8 +451,7 @@ void MainModel::init()
     }
     if (!messages().confirm(QStringLiteral("Init"), initQuestion()))
         return;
-    postPage(msg::LoadDefaultFile, ToBatchSetup, 0, modelCode()); // WM_USER+19
-    postPage(msg::RunInit, ToBatchSetup, 0, 0);                   // WM_USER+22
+    emit initConfirmed(modelCode());
     emit showSheetPage(0);
     emit showSheetPage(7);
     m_session.profile().humidityCalibration = false;
@@ -432,8 +461,8 @@ QString MainModel::initQuestion()
 {
     // The question names the logger, the link and what will be written.
     const QString name = modelName(modelCode());
-    const ConfigOpenResult file =
-        readConfigFile(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name + QStringLiteral(".cfg"));
+    // The file the run loads, wherever the program finds it.
+    const ConfigOpenResult file = readConfigFile(defaultConfigFile(modelCode()));
     QSet<int> codes;
     for (const auto &[code, text] : file.entries)
         if (!text.isEmpty())

@@ -4,7 +4,7 @@
 // reply intake and the two log panes. The main window and kaspen-cli both
 // drive one of these.
 
-#include "session/PageMessages.h"
+#include "protocol/SettingCatalogue.h"
 #include "session/Session.h"
 #include "session/CommandExchange.h"
 #include "session/ReplyDispatcher.h"
@@ -14,6 +14,7 @@
 #include "session/SmsTracker.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -48,11 +49,27 @@ public:
 
     // Choosing a device on the serial Connection list.
     void chooseSerialDevice(const QByteArray &id);
+    // Choosing a Connection ID on the Ethernet link: the module's settings
+    // are read (EthernetModules::chooseConnectionId). False when refused.
+    bool chooseEthernetDevice(const QByteArray &connectId, std::function<void(bool reachable)> done = {});
+
+    // Whose values the pages show. Choosing another logger than the one
+    // chosen last empties every page (as "Clear" does); the values' time is
+    // that of the last successful exchange with the logger.
+    QByteArray valuesLoggerId() const { return m_valuesOf; }
+    QDateTime valuesReadAt() const { return m_valuesAt; }
+    // "Values read from 000001 at 11:38 — not connected" while the pages hold
+    // values of a logger that is not connected and verified; empty otherwise.
+    QString valuesLine();
     // The IDs the serial Connection list shows (GSM book, table order).
     QList<QByteArray> serialConnectionIds();
 
     // Read Parameters group.
     void readBlock(int n);    // "#1", "#2", "#3"
+    // One read of the catalogue of settings ("#1" ... "#CHEACK4#", the status
+    // record, a message slot) under its own code, with the main window's
+    // guard, showing no page (Compare with Logger, kaspen-cli get and set).
+    void readSettings(const settings::ReadRequest &read);
     void statusQuery();       // "  Status"
     void versionQuery();      // "Ver"
     void clearPages();        // "Clear"
@@ -84,7 +101,23 @@ public:
     const SmsTracker &smsTracker() const { return m_sms; }
 
 signals:
-    void pageMessage(const kaspen::PageMessage &message);
+    // What concerns several pages. The page set (PageSet) connects the page
+    // models to these; the window connects its widget pages.
+    //
+    // The first status record of a logger was accepted.
+    void firstStatusAccepted(const QByteArray &record);
+    // "Clear": every page but Batch Setup and the phone book empties.
+    void pagesCleared();
+    // A book changed on disk; the phone book page reloads it.
+    void phoneBookChanged(kaspen::BookKind book);
+    // The link radios chose another link.
+    void linkChanged(kaspen::Link link);
+    // The "Batch" button: list the batch command table, every row checked,
+    // the GSM band row too.
+    void batchListRequested();
+    // Init was confirmed: load the model's default file and run it.
+    void initConfirmed(int modelCode);
+
     void showSheetPage(int index);
     void settingsSheetEnabled(bool enabled);
     void serialStateChanged(bool open);
@@ -99,19 +132,23 @@ signals:
     void exchangeFinished(int commandCode, int resultCode, const QString &status);
     // A command over the GSM modem reached a new state ("SMS …: message send 12:00:03.120").
     void smsStateChanged(const QString &line);
+    // Whose values the pages show, or whether that logger is connected, changed.
+    void valuesOriginChanged();
 
 private:
     // The query buttons' shared sequence; page < 0 shows no page.
     void query(int code, const char *tmpl, int page);
+    void sendQuery(int code, const QByteArray &text, int page);
     // The modem's own commands (GSM modem link), unwrapped.
     bool sendModem(const char *modemCommand, bool log);
     // The checks before a modem command.
     bool modemReady();
-    void postPage(int message, unsigned targets, int wParam = 0, long long lParam = 0, const QByteArray &text = {});
     void onLineLost(const QString &reason);
     // Connected to the demo logger: offer to add it to the phone book.
     void offerDemoLogger();
     void closeSerial();
+    // A logger was chosen from a book: another one than before empties the pages.
+    void loggerChosen(BookKind book, const QByteArray &id);
 
     Session m_session;
     CommandExchange m_exchange;
@@ -124,6 +161,9 @@ private:
     LogJournal m_journal;
     std::function<QString(const QString &)> m_describePort;
     SmsTracker m_sms;
+    BookKind m_valuesBook = BookKind::Gsm;
+    QByteArray m_valuesOf;
+    QDateTime m_valuesAt;
 };
 
 } // namespace kaspen

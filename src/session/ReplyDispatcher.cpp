@@ -2,6 +2,7 @@
 #include "base/MessageSink.h"
 #include "session/Session.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/SettingCatalogue.h"
 #include "session/LogPanes.h"
 
 namespace kaspen {
@@ -29,17 +30,14 @@ int genericResult(const QByteArray &text)
 
 bool isGenericRuleCode(int code)
 {
-    return in(code, 12002, 12017) || in(code, 12102, 12158) || in(code, 12207, 12215) || in(code, 13001, 13007)
-        || in(code, 14001, 14003) || code == codes::Batch || code == 17001 || in(code, 19000, 19051) || in(code, 20001, 20008)
-        || in(code, 20010, 20012) || in(code, codes::Tunneling, 20022) || code == codes::SaveAndExit
-        || code == codes::EthernetSetup;
+    return settings::replyRule(code) == settings::Reply::Generic;
 }
 
 ReplyDispatcher::ReplyDispatcher(Session &session, QObject *parent) : QObject(parent), m_session(session) {}
 
-void ReplyDispatcher::send(int message, unsigned targets, const QByteArray &text, int wParam)
+void ReplyDispatcher::deliver(int code, const QByteArray &text)
 {
-    emit pageMessage(PageMessage{message, targets, wParam, text});
+    m_session.replyRoutes().deliver(code, text);
 }
 
 void ReplyDispatcher::setResult(int result, bool resultFinal, bool endExchange)
@@ -67,22 +65,37 @@ void ReplyDispatcher::intake(const QByteArray &received)
         refuseOversized(received.size());
         return;
     }
+    // The GSM modem's own lines in front: a refusal ends the command at once
+    // (the logger never got it); the acknowledgement is not the reply, but a
+    // reply that came with it in one read is.
+    const bool gsm = m_session.link() == LinkGsmModem;
+    const ModemLines modem = splitModemLines(received, gsm);
+    if (!modem.refusal.isEmpty()) {
+        if (record.inProgress) {
+            record.resultCode = ResultModemError;
+            record.resultDetail = modem.refusal;
+            record.inProgress = false;
+        }
+        m_gsm.reset();
+        emit dataLogEntry(dataLogsCopy(received));
+        return;
+    }
     // 3. The two final error results.
     bool resultFinal = false;
-    if (received == "SMS format is error!") {
+    if (modem.reply == "SMS format is error!") {
         record.resultCode = ResultDataError;
         record.inProgress = false;
         resultFinal = true;
-    } else if (received == "Password is error!") {
+    } else if (modem.reply == "Password is error!") {
         record.resultCode = ResultPasswordError;
         record.inProgress = false;
         resultFinal = true;
     }
     QByteArray text = received;
-    // 4. The GSM modem's own acknowledgement is never dispatched.
-    if (!isModemEcho(received)) {
+    // 4. The GSM modem's acknowledgement alone is never dispatched.
+    if (!modem.reply.isEmpty()) {
         // 5. GSM reassembly; 6. the accumulator starts afresh after a whole reply.
-        text = m_gsm.take(received, m_session.link() == LinkGsmModem);
+        text = m_gsm.take(modem.reply, gsm);
         if (m_gsm.overflowed()) {
             refuseOversized(MaxReplyBytes + 1);
             return;
@@ -90,10 +103,62 @@ void ReplyDispatcher::intake(const QByteArray &received)
         if (text.isEmpty())
             return; // more parts expected
         // 7.
+        if (setAside(code, text))
+            return;
         dispatch(code, text, resultFinal);
     }
     // 8. Display copy.
     emit dataLogEntry(dataLogsCopy(text));
+}
+
+bool ReplyDispatcher::setAside(int code, const QByteArray &text)
+{
+    CommandRecord &record = m_session.activeRecord();
+    const QByteArray station = stationOfRecord(text);
+    const QByteArray chosen = chosenLogger();
+    const bool connecting = !m_session.verified() && (code == codes::ConnectStatus || code == codes::Status);
+    QByteArray why;
+    if (!station.isEmpty() && !chosen.isEmpty() && station != chosen) {
+        if (m_session.link() == LinkGsmModem) {
+            // Other loggers' SMS reach the same modem: this one is not the answer.
+            why = "from station " + station + ", not " + chosen + ": not this command's answer";
+        } else if (!connecting) {
+            // On a cable or Ethernet the logger on the line has changed.
+            why = "from station " + station + ", not " + chosen;
+            record.resultCode = ResultOtherLogger;
+            record.inProgress = false;
+        }
+    }
+    if (why.isEmpty())
+        why = m_session.replyRoutes().notAnswer(code, text).toLocal8Bit();
+    if (why.isEmpty())
+        return false;
+    emit dataLogEntry("(" + why + ") " + dataLogsCopy(text));
+    return true;
+}
+
+QByteArray ReplyDispatcher::chosenLogger() const
+{
+    // The logger this session talks to: the one verified (its station ID
+    // follows a confirmed change), else the one chosen from the book. The
+    // Ethernet book is keyed by the module's Connect ID, which names no
+    // logger: there the logger is known once it has answered.
+    const CommandRecord &record = m_session.activeRecord();
+    if (m_session.verified() && !record.stationIdText.isEmpty())
+        return record.stationIdText;
+    return m_session.onEthernet() ? QByteArray() : record.deviceId;
+}
+
+bool ReplyDispatcher::goOnWithOtherLogger(const QByteArray &station, const QByteArray &chosen)
+{
+    if (m_session.acceptsOtherLogger())
+        return true;
+    const QString mismatch = QStringLiteral("The logger on this line is %1, not %2.")
+                                 .arg(QString::fromLatin1(station), QString::fromLatin1(chosen));
+    return messages().confirm(QStringLiteral("Connection"),
+                              mismatch + QStringLiteral("\n\nGo on with logger %1? No stops here: nothing is read "
+                                                        "from it or set on it.")
+                                             .arg(QString::fromLatin1(station)));
 }
 
 void ReplyDispatcher::refuseOversized(qsizetype size)
@@ -112,65 +177,57 @@ void ReplyDispatcher::dispatch(int code, const QByteArray &text, bool resultFina
         connectTimeStatus(code, text, resultFinal);
     } else if (code == codes::Version) {
         setResult(ResultSuccess, resultFinal);
-        send(msg::VersionReply, ToDeviceSetup, text); // WM_USER+9
+        deliver(code, text);
     } else if (code == codes::ReadBlock1) {
         if (isBlock(text, "#STC1:")) {
             setResult(ResultSuccess, resultFinal);
-            send(msg::Block1, ToDeviceSetup | ToRelayOutput, text); // WM_USER+5
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
     } else if (code == codes::ReadBlock2) {
         if (isBlock(text, "#STC2:")) {
             setResult(ResultSuccess, resultFinal);
-            send(msg::Block2, ToAnalogChannel | ToDigitalChannel, text); // WM_USER+6
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
     } else if (code == codes::ReadBlock3) {
         if (isBlock(text, "#STC3:")) {
             setResult(ResultSuccess, resultFinal);
-            send(msg::Block3, ToRelayOutput, text); // WM_USER+7
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
-    } else if (code == codes::Reset) {
-        setResult(ResultSuccess, resultFinal);
-    } else if (in(code, 11001, 11020) || in(code, 20031, 20038) || code == codes::Passwords) {
+    } else if (settings::replyRule(code) == settings::Reply::Accept) {
+        setResult(ResultSuccess, resultFinal); // reset
+    } else if (settings::replyRule(code) == settings::Reply::DeviceSetup) {
         deviceSetupFamily(code, text, resultFinal);
-    } else if (code == codes::Calibration || code == 12100) {
+    } else if (code == codes::Calibration || code == codes::Calibration2) {
         setResult(genericResult(text), resultFinal);
-        send(msg::Calibration, ToAnalogChannel, text); // WM_USER+25
-    } else if (code == codes::CalibrationRead || code == 12101) {
+        deliver(code, text);
+    } else if (code == codes::CalibrationRead || code == codes::CalibrationRead2) {
         setResult(ResultSuccess, resultFinal);
-        send(msg::Calibration, ToAnalogChannel, text); // WM_USER+25
+        deliver(code, text);
     } else if (isGenericRuleCode(code)) {
         setResult(genericResult(text), resultFinal);
     } else if (code == codes::DataRecord) {
-        const bool query = m_session.dataQueryFlag;
-        const bool download = m_session.dataDownloadFlag;
-        if (text.contains("#STD:")) {
-            setResult(ResultSuccess, resultFinal, query || download);
-            if (query)
-                send(msg::DataRecords, ToDataRecord, text, 0); // WM_USER+14
-            if (download)
-                send(msg::DataRecords, ToDataRecord, text, 1); // WM_USER+14
-        } else if (text.contains("STA")) {
-            setResult(ResultSuccess, resultFinal, query || download);
-            if (query)
-                send(msg::StatusReply, ToDataRecord, text, 0); // WM_USER+10
-            if (download)
-                send(msg::DataRecords, ToDataRecord, text, 2); // WM_USER+14
+        // The Data Record page's query or download takes the code while it
+        // runs; a record nobody asked for leaves the exchange waiting.
+        const bool asked = m_session.replyRoutes().owned(code);
+        if (text.contains("#STD:") || text.contains("STA")) {
+            setResult(ResultSuccess, resultFinal, asked);
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
     } else if (in(code, 19100, 19151)) {
         setResult(ResultSuccess, resultFinal);
-        send(msg::AlarmText, ToAdAlarmMessage | ToInAlarmMessage, text); // WM_USER+50
+        deliver(code, text);
     } else if (code == codes::ReadBlock4) {
         if (isBlock(text, "#STC4:")) {
             setResult(ResultSuccess, resultFinal);
-            send(msg::Block4, ToAnalogChannel, text); // WM_USER+22
+            deliver(code, text);
         } else {
             setResult(ResultDataError, resultFinal);
         }
@@ -188,30 +245,36 @@ void ReplyDispatcher::deviceSetupFamily(int code, const QByteArray &text, bool r
             const int p = record.lastText.indexOf("#ST:");
             if (p >= 0) {
                 const QByteArray newId = record.lastText.mid(p + 4, 6);
+                // The entry moves with what the book holds now (another
+                // program may have changed it since it was read).
                 if (ethernet) {
+                    book.LoadEthernetTable();
+                    book.SelectEthernetEntry(book.CurrentEthernetEntry().connectId);
                     const EthernetEntry e = book.CurrentEthernetEntry();
                     if (newId != e.connectId && book.EthernetIdExists(newId)) {
                         showMessage(QStringLiteral("The station ID %1 is already in the phone book: the entry %2 was kept as it is.")
                                         .arg(QString::fromLocal8Bit(newId), QString::fromLocal8Bit(e.connectId)));
                     } else if (newId != e.connectId) {
                         book.DeleteEthernetEntry(e.connectId);
-                        send(msg::ReloadBook, ToPhoneBook, QByteArray(), 1); // WM_USER+16
+                        emit phoneBookChanged(BookKind::Ethernet);
                         book.AddEthernetEntry(newId, e.phone, e.enquiryPassword, e.setupPassword, e.deviceIp, e.deviceMac);
-                        send(msg::ReloadBook, ToPhoneBook, QByteArray(), 1); // WM_USER+16
+                        emit phoneBookChanged(BookKind::Ethernet);
                         emit connectionListChanged(1);
                         book.SelectEthernetEntry(newId);
                         m_session.ethernetRecord().deviceId = newId;
                     }
                 } else {
+                    book.LoadGsmTable();
+                    book.SelectGsmEntry(book.CurrentGsmEntry().id);
                     const GsmEntry e = book.CurrentGsmEntry();
                     if (newId != e.id && book.GsmIdExists(newId)) {
                         showMessage(QStringLiteral("The station ID %1 is already in the phone book: the entry %2 was kept as it is.")
                                         .arg(QString::fromLocal8Bit(newId), QString::fromLocal8Bit(e.id)));
                     } else if (newId != e.id) {
                         book.DeleteGsmEntry(e.id);
-                        send(msg::ReloadBook, ToPhoneBook, QByteArray(), 0); // WM_USER+16
+                        emit phoneBookChanged(BookKind::Gsm);
                         book.AddGsmEntry(newId, e.phone, e.enquiryPassword, e.setupPassword);
-                        send(msg::ReloadBook, ToPhoneBook, QByteArray(), 0); // WM_USER+16
+                        emit phoneBookChanged(BookKind::Gsm);
                         emit connectionListChanged(0);
                         book.SelectGsmEntry(newId);
                         m_session.serialRecord().deviceId = newId;
@@ -226,10 +289,10 @@ void ReplyDispatcher::deviceSetupFamily(int code, const QByteArray &text, bool r
                 const QByteArray &setup = pw->setup;
                 if (ethernet) {
                     book.UpdateEthernetPasswords(book.CurrentEthernetEntry().connectId, enquiry, setup);
-                    send(msg::ReloadBook, ToPhoneBook, QByteArray(), 1); // WM_USER+16
+                    emit phoneBookChanged(BookKind::Ethernet);
                 } else {
                     book.UpdateGsmPasswords(book.CurrentGsmEntry().id, enquiry, setup);
-                    send(msg::ReloadBook, ToPhoneBook, QByteArray(), 0); // WM_USER+16
+                    emit phoneBookChanged(BookKind::Gsm);
                 }
             }
         }
@@ -265,12 +328,24 @@ void ReplyDispatcher::connectTimeStatus(int code, const QByteArray &text, bool r
                               .arg(DeviceProfile::MaxDigitalInputs));
         return;
     }
+    if (!m_session.verified()) {
+        // On a cable or Ethernet the logger that answers is the one on the
+        // line: another than the chosen one is taken only when asked to.
+        const QByteArray station = stationOfRecord(text);
+        const QByteArray chosen = chosenLogger();
+        if (!station.isEmpty() && !chosen.isEmpty() && station != chosen && !goOnWithOtherLogger(station, chosen)) {
+            setResult(ResultOtherLogger, resultFinal);
+            return;
+        }
+    }
     setResult(ResultSuccess, resultFinal);
     if (m_session.verified()) {
-        if (code == codes::Status) {
+        // "Status" shows the Data Record page; a read of the status record
+        // under the connect-time code (Compare with Logger, kaspen-cli get)
+        // reaches only the reads that asked for it.
+        if (code == codes::Status)
             emit showSheetPage(6);
-            send(msg::StatusReply, ToRelayOutput | ToDataRecord, text); // WM_USER+10
-        }
+        deliver(code, text);
         return;
     }
     DeviceProfile &profile = m_session.profile();
@@ -290,7 +365,7 @@ void ReplyDispatcher::connectTimeStatus(int code, const QByteArray &text, bool r
         setup.start = Outgoing::Start::None;
         m_session.send(setup);
     }
-    send(msg::FirstStatus, ToAnalogChannel | ToDigitalChannel | ToRelayOutput | ToDataRecord, text); // WM_USER+11
+    emit firstStatusAccepted(text);
     emit enableSettingsSheet();
     m_session.activeRecord().stationIdText = text.mid(5, 6);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Reply intake: every text that arrives from a link (WM_USER+1) is matched
-// against the current command code, sets the exchange's result and is
-// forwarded to the pages that decode it.
+// against the current command code, sets the exchange's result and is handed
+// to the page models that registered for that code (Session::replyRoutes()).
+// What concerns several pages at once is a signal named for what happened.
 
-#include "session/PageMessages.h"
 #include "protocol/ReplyItems.h"
+
+#include "records/PhoneBook.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,8 +26,12 @@ public:
     GsmAccumulator &accumulator() { return m_gsm; }
 
 signals:
-    // A message for pages; delivered synchronously, in emission order.
-    void pageMessage(const kaspen::PageMessage &message);
+    // WM_USER+11: the first status record of a logger was accepted; the
+    // channel and relay pages rebuild their rows from it.
+    void firstStatusAccepted(const QByteArray &record);
+    // WM_USER+16: a book changed on disk (a confirmed station ID or password
+    // change); the phone book page reloads it.
+    void phoneBookChanged(kaspen::BookKind book);
     // The Data Logs display copy of a reply.
     void dataLogEntry(const QByteArray &copy);
     // After a confirmed station ID change: refill the Connection list of the
@@ -41,10 +47,19 @@ signals:
 private:
     void dispatch(int code, const QByteArray &text, bool resultFinal);
     void connectTimeStatus(int code, const QByteArray &text, bool resultFinal);
+    // A reply that is not the running command's answer (a record of another
+    // station, or one its page sets aside) is shown with the reason; true
+    // when it was set aside.
+    bool setAside(int code, const QByteArray &text);
+    // The connect-time status of a logger other than the chosen one on the
+    // cable or Ethernet: true to go on with it.
+    bool goOnWithOtherLogger(const QByteArray &station, const QByteArray &chosen);
+    QByteArray chosenLogger() const;
     void deviceSetupFamily(int code, const QByteArray &text, bool resultFinal);
     void setResult(int result, bool resultFinal, bool endExchange = true);
     void refuseOversized(qsizetype size);
-    void send(int message, unsigned targets, const QByteArray &text, int wParam = 0);
+    // Hands the reply to the page models of its code.
+    void deliver(int code, const QByteArray &text);
 
     Session &m_session;
     GsmAccumulator m_gsm;

@@ -5,26 +5,6 @@
 
 namespace kaspen {
 
-QString modelName(int modelCode)
-{
-    switch (modelCode) {
-    case ModelOrvelA: return QStringLiteral("ORVEL-A");
-    case ModelOrvelB: return QStringLiteral("ORVEL-B");
-    case ModelOrvelC: return QStringLiteral("ORVEL-C");
-    default: return QString();
-    }
-}
-
-QString linkName(int link)
-{
-    switch (link) {
-    case LinkRs232: return QStringLiteral("RS232");
-    case LinkGsmModem: return QStringLiteral("GSM Modem");
-    case LinkEthernet: return QStringLiteral("Ethernet");
-    default: return QString();
-    }
-}
-
 QString Session::endpointName() const
 {
     const CommandLink *link = activeCarrier();
@@ -37,7 +17,7 @@ Session::Session(int modelCode, QObject *parent) : QObject(parent)
     m_serial.modelCode = modelCode;
     m_ethernet.modelCode = modelCode;
     m_ethernet.link = LinkEthernet;
-    m_link = modelCode == ModelOrvelB ? LinkEthernet : LinkRs232;
+    m_link = startLinkOf(modelCode);
 }
 
 Session::~Session() = default;
@@ -100,26 +80,6 @@ CommandLink *Session::carrier(LinkKind kind) const
 bool Session::ethernetConnected() const
 {
     return m_ethernetLink && m_ethernetLink->isOpen();
-}
-
-CommandGuard CommandGuard::mainWindow(Route route, bool connectFirst)
-{
-    CommandGuard g;
-    g.route = route;
-    if (connectFirst)
-        g.notConnectedEthernet = QStringLiteral("Before Setup Command ,please Connect First!");
-    g.inProgress = QStringLiteral("Command is Progress , Don't Disconnect!");
-    g.selectIdEthernet = QStringLiteral("Before Setup Command ,please Select Connection ID!");
-    return g;
-}
-
-CommandGuard CommandGuard::settingsPage()
-{
-    CommandGuard g;
-    g.notConnectedSerial = QStringLiteral("Before Setup Command ,please Connect!");
-    g.notConnectedEthernet = QStringLiteral("Before Setup Command ,please Connect First!");
-    g.nullPhonePasses = true;
-    return g;
 }
 
 bool Session::guard(const CommandGuard &rules)

@@ -4,107 +4,21 @@
 // batch command table and the serial line. One Session per main window (and
 // one per kaspen-cli run).
 
-#include "session/PageMessages.h"
 #include "links/CommandLink.h"
 #include "protocol/CommandRecord.h"
 #include "protocol/CommandText.h"
 #include "records/BatchCommandTable.h"
 #include "records/PhoneBook.h"
+#include "session/CommandGuard.h"
+#include "session/DeviceProfile.h"
+#include "session/ModelCode.h"
+#include "session/Outgoing.h"
+#include "session/ReplyHandler.h"
 
 #include <QObject>
 #include <memory>
 
 namespace kaspen {
-
-// Model codes (kept as numbers in files and messages)
-enum ModelCode : int {
-    ModelOrvelA = 7,
-    ModelOrvelB = 13,
-    ModelOrvelC = 2,
-};
-QString modelName(int modelCode); // "ORVEL-A", "ORVEL-B", "ORVEL-C"
-QString linkName(int link);       // "RS232", "GSM Modem", "Ethernet"
-
-// Which carrier a command goes on: the active link's (the Ethernet link on
-// Ethernet, the serial line otherwise), or the serial line whatever the link
-// (the serial Connection list, the reset shortcut).
-enum class Route { Active, Serial };
-
-// One command for Session::send.
-struct Outgoing {
-    enum class Framing { ForLink, AsIs };
-    enum class Start { Posted, AtOnce, None };
-    enum class Log { None, AsSent, AsGiven };
-
-    int code = codes::None;
-    QByteArray text;
-    // ForLink: the GSM modem wraps the text in its AT+BJSD command; AsIs: the
-    // text goes out as it is (the modem's own commands, batch texts).
-    Framing framing = Framing::ForLink;
-    // Not empty: what is written is this hexadecimal form converted to bytes
-    // (the record still keeps the text).
-    QByteArray hexForm;
-    // Posted: WM_USER+2 is posted, the exchange starts once the caller's
-    // handler has returned. AtOnce: it starts before send() returns. None: no
-    // exchange (a text sent once, no reply awaited).
-    Start start = Start::Posted;
-    // WM_USER+30: the text as sent, the text as given, or no entry.
-    Log log = Log::None;
-    // False: the record's last text is emptied instead of kept.
-    bool keepText = true;
-    // Not empty: becomes the record's station ID text once the text has been
-    // written (before the WM_USER+30 entry); a failed send keeps the old one.
-    QByteArray stationIdText;
-    Route route = Route::Active;
-    // Shown when the carrier is not open (nothing is sent then); empty: none.
-    QString closedMessage;
-};
-
-// The command guard, with the differences between its callers as values.
-// Checks in order: connection, command in progress, current entry (ID, phone
-// number, the "NULL" phone rule, Enquiry and Setup passwords). Texts per
-// carrier: the serial texts on the serial links, the Ethernet texts on
-// Ethernet.
-struct CommandGuard {
-    Route route = Route::Active;
-    // Shown when the carrier is not open; empty: not checked.
-    QString notConnectedSerial, notConnectedEthernet;
-    QString inProgress = QStringLiteral("Command is in progress...");
-    bool checkEntry = true;
-    QString selectIdSerial = QStringLiteral("Before Setup Command ,please Select Device ID!");
-    QString selectIdEthernet = QStringLiteral("Before Setup Command ,please Select Device ID!");
-    // "Device Phone Number is %1 ,please Edit Phone Book!" and the two
-    // password texts: "NULL" or "empty".
-    QString missingSerial = QStringLiteral("NULL"), missingEthernet = QStringLiteral("NULL");
-    // On the serial links an entry whose number is the word NULL (a logger on
-    // a plain cable without SIM) passes without the password tests, with the
-    // message "command success".
-    bool nullPhonePasses = false;
-
-    // The main window's guard: no connect check unless connectFirst (then
-    // "Before Setup Command ,please Connect First!" on Ethernet).
-    static CommandGuard mainWindow(Route route = Route::Active, bool connectFirst = false);
-    // The settings pages' guard (Device Setup): connect check, the "NULL"
-    // phone rule.
-    static CommandGuard settingsPage();
-};
-
-struct DeviceProfile {
-    // The most either model can have: the Relay Output page addresses a
-    // relay by one digit, the Digital/Pulse Channel page has sixteen input
-    // rows. A status record that claims more is a data error.
-    static constexpr int MaxRelays = 9;
-    static constexpr int MaxDigitalInputs = 16;
-
-    int modelCode = 0;
-    int analogCount = 0;
-    int digitalCount = 0;
-    int relayCount = 0;
-    bool humidityCalibration = false;
-    // The logging interval code of the first status record (";D:"), 0 when
-    // not known: the Data Record page estimates a download's time from it.
-    int logIntervalCode = 0;
-};
 
 // The current phone book entry of the active link, in one shape.
 struct CurrentEntry {
@@ -136,17 +50,21 @@ public:
     bool verified() const { return m_verified; }
     void setVerified(bool v) { m_verified = v; }
 
+    // Whether the connect-time query goes on with a logger other than the
+    // chosen one on the cable or Ethernet without asking (kaspen-cli
+    // --accept-other-station); otherwise the user is asked.
+    bool acceptsOtherLogger() const { return m_acceptOtherLogger; }
+    void setAcceptsOtherLogger(bool on) { m_acceptOtherLogger = on; }
+
     // Set once the batch runner has sent an "#IP" command: a refused command
     // is then reported as "Command Success".
     bool ipCommandSent() const { return m_ipSent; }
     void setIpCommandSent(bool v) { m_ipSent = v; }
 
-    // The Data Record page's "query" and "download" flags, set before it sends.
-    bool dataQueryFlag = false;
-    bool dataDownloadFlag = false;
-
     PhoneBook &phoneBook() { return m_phoneBook; }
     BatchCommandTable &batchTable() { return m_batch; }
+    // Which page model takes the replies to which command codes.
+    ReplyRoutes &replyRoutes() { return m_routes; }
 
     // The current entry of the active link's book.
     CurrentEntry currentEntry();
@@ -223,8 +141,10 @@ private:
     CommandRecord m_ethernet;
     bool m_verified = false;
     bool m_ipSent = false;
+    bool m_acceptOtherLogger = false;
     PhoneBook m_phoneBook;
     BatchCommandTable m_batch;
+    ReplyRoutes m_routes;
     std::unique_ptr<CommandLink> m_serialLine;
     std::unique_ptr<CommandLink> m_ethernetLink;
     ReplyTiming m_replyTiming = ReplyTiming::WhenComplete;

@@ -1,4 +1,5 @@
 #include "session/SmsTracker.h"
+#include "protocol/ReplyItems.h"
 
 namespace kaspen {
 
@@ -57,18 +58,21 @@ bool SmsTracker::textReceived(const QByteArray &text, const QDateTime &when)
     const State s = state();
     if (s == Idle)
         return false;
-    const bool echo = text.contains("AT+BJSD") || text.contains("message send");
-    if (echo) {
-        if (s == Queued && text.contains("AT+BJSD") && text.contains("ERROR")) {
+    // The modem's own lines come first; the logger's reply may follow them
+    // in the same read.
+    const ModemLines modem = splitModemLines(text, true);
+    const QByteArray head = modem.reply.isEmpty() ? text : text.left(text.size() - modem.reply.size());
+    if (!modem.refusal.isEmpty()) {
+        if (s == Queued || s == HandedToModem)
             reach(Refused, when);
-            return false;
-        }
-        if (s == Queued && text.contains("AT+BJSD") && text.contains("OK"))
-            reach(HandedToModem, when);
-        if ((state() == Queued || state() == HandedToModem) && text.contains("message send"))
-            reach(Sent, when);
         return false;
     }
+    if (s == Queued && head.contains("AT+BJSD") && head.contains("OK"))
+        reach(HandedToModem, when);
+    if ((state() == Queued || state() == HandedToModem) && head.contains("message send"))
+        reach(Sent, when);
+    if (modem.reply.isEmpty())
+        return false;
     if (s == TimedOut || s == Late) {
         reach(Late, when);
         return true;

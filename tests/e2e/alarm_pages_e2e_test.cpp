@@ -4,6 +4,7 @@
 // to the next logger.
 
 #include "pages/alarms/AlarmMessageModel.h"
+#include "pages/PageSet.h"
 #include "session/MainModel.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -43,15 +44,10 @@ protected:
 
         main = std::make_unique<MainModel>(ModelOrvelA);
         Session &s = main->session();
-        ad = std::make_unique<AlarmMessageModel>(s, AlarmPage::Ad);
-        in = std::make_unique<AlarmMessageModel>(s, AlarmPage::In);
-        // The main window's delivery: synchronous, in target bit order.
-        QObject::connect(main.get(), &MainModel::pageMessage, [this](const PageMessage &m) {
-            if (m.targets & ToAdAlarmMessage)
-                ad->handleMessage(m);
-            if (m.targets & ToInAlarmMessage)
-                in->handleMessage(m);
-        });
+        // The page models the window and kaspen-cli share.
+        pages = std::make_unique<PageSet>(*main);
+        ad = &pages->adAlarmMessage();
+        in = &pages->inAlarmMessage();
         QObject::connect(main.get(), &MainModel::exchangeFinished,
                          [this](int, int, const QString &status) { finished.append(status); });
         s.phoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
@@ -62,9 +58,9 @@ protected:
     }
     void TearDown() override
     {
+        pages.reset();
         main.reset();
         sim.reset();
-        PhoneBook::resetSharedState();
     }
     bool exchange(const std::function<bool()> &send)
     {
@@ -98,7 +94,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<MainModel> main;
-    std::unique_ptr<AlarmMessageModel> ad, in;
+    std::unique_ptr<PageSet> pages;
+    AlarmMessageModel *ad = nullptr, *in = nullptr;
     QStringList finished;
 };
 

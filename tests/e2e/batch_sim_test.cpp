@@ -7,7 +7,9 @@
 #include "session/MainModel.h"
 #include "base/Clock.h"
 #include "protocol/ReplyItems.h"
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "pages/PageSet.h"
+#include "support/ReplyLog.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "records/ConfigFile.h"
 #include "support/PhoneBookScratch.h"
@@ -35,19 +37,9 @@ struct SimBatch : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(pty.ok());
-        kaspen::test::emptyPhoneBook(dir.path());
-        PhoneBook book;
-        book.AddGsmEntry("000001", "0123456789", "111111", "222222");
-        QObject::connect(&model, &MainModel::pageMessage, [this](const PageMessage &m) {
-            received << m;
-            pages.deliver(m);
-        });
+        model.session().phoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
     }
-    void TearDown() override
-    {
-        sim.reset();
-        PhoneBook::resetSharedState();
-    }
+    void TearDown() override { sim.reset(); }
 
     // Starts the simulator on the peer's end and waits until it serves it.
     bool startSim(const QStringList &extra = {})
@@ -67,16 +59,16 @@ struct SimBatch : ::testing::Test {
         return waitFor([&] { return model.session().verified() && !model.exchange().running(); }, 20000);
     }
 
-    // Runs one query to its end; the text the pages were given.
-    QByteArray query(const std::function<void()> &send, int message)
+    // Runs one query to its end; the reply the pages took under code.
+    QByteArray query(const std::function<void()> &send, int code)
     {
-        received.clear();
+        replies.clear();
         send();
         waitFor([&] { return model.exchange().running(); }, 2000);
         waitFor([&] { return !model.exchange().running(); }, 45000);
-        for (const PageMessage &m : received)
-            if (m.message == message)
-                return m.text;
+        for (int i = 0; i < replies.taken.size(); ++i)
+            if (replies.taken[i].endsWith(QLatin1Char(' ') + QString::number(code)))
+                return replies.texts[i];
         return {};
     }
 
@@ -93,18 +85,18 @@ struct SimBatch : ::testing::Test {
     QStringList statuses()
     {
         QStringList s;
-        for (int r = 0; r < pages.batch().list().rowCount(); ++r)
-            s << pages.batch().list().row(r).status;
+        for (int r = 0; r < pages.batchSetup().list().rowCount(); ++r)
+            s << pages.batchSetup().list().row(r).status;
         return s;
     }
 
-    QTemporaryDir dir;
+    kaspen::test::ScratchBooks dir; // before the model: its phone book lives there
     PtyPair pty;
     std::unique_ptr<SimProcess> sim;
     kaspen::test::RecordingSink sink;
     MainModel model{ModelOrvelA};
-    CorePages pages{model.session()};
-    QList<PageMessage> received;
+    PageSet pages{model};
+    kaspen::test::ReplyLog replies{pages};
 };
 
 // One setting of the file and where reading the logger back shows it.
@@ -166,22 +158,22 @@ TEST_F(SimBatch, MixedSettingsFileAppliedInOneRunAndReadBack)
     const QString path = writeCfg("mixed.cfg", entries);
 
     QByteArray printed;
-    const int exit = batchcli::apply(model, pages, path, false, [&](const QByteArray &l) { printed += l; });
+    const int exit = batchcli::apply(pages, path, false, [&](const QByteArray &l) { printed += l; });
     EXPECT_EQ(exit, 0) << printed.constData();
     const QStringList st = statuses();
     ASSERT_EQ(st.size(), int(settings.size()));
     for (int r = 0; r < st.size(); ++r)
-        EXPECT_EQ(st[r], Success) << r << " " << pages.batch().list().row(r).text.constData();
+        EXPECT_EQ(st[r], Success) << r << " " << pages.batchSetup().list().row(r).text.constData();
     EXPECT_EQ(printed.count('\n'), int(settings.size()));
     EXPECT_TRUE(printed.startsWith("01\tData Logging Interval\t30 Minute\tCommand Success\n")) << printed.constData();
-    EXPECT_FALSE(pages.batch().running());
+    EXPECT_FALSE(pages.batchSetup().running());
 
     // Read the logger back: every value is there.
     std::map<int, QByteArray> blocks;
     for (int n = 1; n <= 3; ++n)
-        blocks[n] = query([&] { model.readBlock(n); }, n == 1 ? msg::Block1 : n == 2 ? msg::Block2 : msg::Block3);
-    blocks[4] = query([&] { model.session().SubmitCommand(codes::ReadBlock4, "111111#CHEACK4#"); }, msg::Block4);
-    blocks[0] = query([&] { model.statusQuery(); }, msg::StatusReply);
+        blocks[n] = query([&] { model.readBlock(n); }, n == 1 ? codes::ReadBlock1 : n == 2 ? codes::ReadBlock2 : codes::ReadBlock3);
+    blocks[4] = query([&] { model.session().SubmitCommand(codes::ReadBlock4, "111111#CHEACK4#"); }, codes::ReadBlock4);
+    blocks[0] = query([&] { model.statusQuery(); }, codes::Status);
     for (const Setting &s : settings) {
         const QByteArray &text = blocks[s.block];
         ASSERT_FALSE(text.isEmpty()) << "block " << s.block;
@@ -201,7 +193,7 @@ TEST_F(SimBatch, RefusedCommandShowsFailAndTheRunGoesOn)
     const QString path = writeCfg("refused.cfg", {{11004, "222222#TM:99999999999#"}, {11005, "222222#SA:9#"},
                                                   {11007, "222222#CP:!,1#"}, {20031, "222222#AP1:0555!#"}});
     QByteArray printed;
-    const int exit = batchcli::apply(model, pages, path, false, [&](const QByteArray &l) { printed += l; });
+    const int exit = batchcli::apply(pages, path, false, [&](const QByteArray &l) { printed += l; });
     EXPECT_EQ(statuses(), QStringList({"Command Fail ", "Command Fail ", Success, Success}));
     EXPECT_EQ(exit, ResultRefused);
     EXPECT_TRUE(printed.contains("01\tDate / Time\t99999999999\tCommand Fail \n")) << printed.constData();
@@ -212,10 +204,10 @@ TEST_F(SimBatch, AutoStationIdGivesTheNextDeviceTheNextId)
     ASSERT_TRUE(startSim());
     ASSERT_TRUE(connectDevice());
     const QString path = writeCfg("station.cfg", {{11002, "222222#ST:000041#"}, {11005, "222222#SA:1#"}});
-    EXPECT_EQ(batchcli::apply(model, pages, path, true, [](const QByteArray &) {}), 0);
-    EXPECT_EQ(pages.batch().list().row(0).parameters, "000042");
+    EXPECT_EQ(batchcli::apply(pages, path, true, [](const QByteArray &) {}), 0);
+    EXPECT_EQ(pages.batchSetup().list().row(0).parameters, "000042");
     EXPECT_EQ(model.session().serialRecord().stationIdText, "000042");
-    const QByteArray block1 = query([&] { model.readBlock(1); }, msg::Block1);
+    const QByteArray block1 = query([&] { model.readBlock(1); }, codes::ReadBlock1);
     EXPECT_TRUE(block1.startsWith("#STC1:000042;")) << block1.constData();
 }
 
@@ -225,10 +217,10 @@ TEST_F(SimBatch, InitBringsTheLoggerToTheDefaultFile)
     ASSERT_TRUE(connectDevice());
     sink.answer = true; // "Please confirm to initialize the device."
     model.init();
-    ASSERT_TRUE(pages.batch().running());
+    ASSERT_TRUE(pages.batchSetup().running());
     ASSERT_TRUE(waitFor(
         [&] {
-            if (pages.batch().running() || model.exchange().running())
+            if (pages.batchSetup().running() || model.exchange().running())
                 return false;
             for (const QString &s : statuses())
                 if (s == QLatin1String("Ready") || s == QLatin1String("Command Sending"))
@@ -239,10 +231,10 @@ TEST_F(SimBatch, InitBringsTheLoggerToTheDefaultFile)
     const QStringList st = statuses();
     EXPECT_GE(st.size(), 40);
     EXPECT_EQ(st.count(Success), st.size()) << st.join(QLatin1Char('|')).toStdString();
-    const QByteArray block1 = query([&] { model.readBlock(1); }, msg::Block1);
+    const QByteArray block1 = query([&] { model.readBlock(1); }, codes::ReadBlock1);
     EXPECT_EQ(GetItemValue(block1, "SA:", 0).value, "1");
     EXPECT_EQ(GetItemValue(block1, "AP1:", 0).value, "");
-    const QByteArray block2 = query([&] { model.readBlock(2); }, msg::Block2);
+    const QByteArray block2 = query([&] { model.readBlock(2); }, codes::ReadBlock2);
     EXPECT_EQ(GetItemValue(block2, "AD13:", 0).value, "1,50.00,-10.0");
 }
 
@@ -253,7 +245,7 @@ TEST_F(SimBatch, PortGoneInTheMiddleOfARunEndsItCleanly)
     std::vector<std::pair<int, QByteArray>> entries;
     for (int n = 1; n <= 8; ++n)
         entries.emplace_back(20000 + n, "222222#TD" + QByteArray::number(n) + ":0020#");
-    BatchSetupModel &batch = pages.batch();
+    BatchSetupModel &batch = pages.batchSetup();
     ASSERT_TRUE(batch.openConfigFile(writeCfg("gone.cfg", entries)));
     batch.selectAll();
     ASSERT_TRUE(batch.startBatchRun());

@@ -5,6 +5,7 @@
 
 #include "pages/channels/AnalogChannelModel.h"
 #include "pages/channels/DigitalChannelModel.h"
+#include "pages/PageSet.h"
 #include "session/MainModel.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -51,14 +52,10 @@ protected:
 
         main = std::make_unique<MainModel>(ModelOrvelA);
         Session &s = main->session();
-        analog = std::make_unique<AnalogChannelModel>(s);
-        digital = std::make_unique<DigitalChannelModel>(s);
-        QObject::connect(main.get(), &MainModel::pageMessage, [this](const PageMessage &m) {
-            if (m.targets & ToAnalogChannel)
-                analog->handleMessage(m);
-            if (m.targets & ToDigitalChannel)
-                digital->handleMessage(m);
-        });
+        // The page models the window and kaspen-cli share.
+        pages = std::make_unique<PageSet>(*main);
+        analog = &pages->analogChannel();
+        digital = &pages->digitalChannel();
         QObject::connect(main.get(), &MainModel::exchangeFinished, [this](int code, int result, const QString &status) {
             analog->exchangeFinished(code, result);
             finished.append({code, status});
@@ -73,15 +70,13 @@ protected:
 
     void TearDown() override
     {
-        analog.reset();
-        digital.reset();
+        pages.reset();
         main.reset();
         if (sim.state() != QProcess::NotRunning) {
             sim.terminate();
             if (!sim.waitForFinished(3000))
                 sim.kill();
         }
-        PhoneBook::resetSharedState();
     }
 
     // Runs one command to its end; true for "Command Success".
@@ -114,8 +109,9 @@ protected:
     QProcess sim;
     QByteArray simErr;
     std::unique_ptr<MainModel> main;
-    std::unique_ptr<AnalogChannelModel> analog;
-    std::unique_ptr<DigitalChannelModel> digital;
+    std::unique_ptr<PageSet> pages;
+    AnalogChannelModel *analog = nullptr;
+    DigitalChannelModel *digital = nullptr;
     QList<QPair<int, QString>> finished;
 };
 

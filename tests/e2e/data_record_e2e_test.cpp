@@ -7,6 +7,7 @@
 #include "pages/datarecord/DataRecordModel.h"
 #include "pages/datarecord/HistoryRecords.h"
 #include "protocol/ReplyItems.h"
+#include "pages/PageSet.h"
 #include "session/MainModel.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -42,13 +43,8 @@ protected:
         ASSERT_TRUE(sim->ok()) << sim->errorOutput().toStdString();
 
         main = std::make_unique<MainModel>(ModelOrvelA);
-        page = std::make_unique<DataRecordPage>(main->session());
-        QObject::connect(main.get(), &MainModel::pageMessage, page.get(), [this](const PageMessage &m) {
-            if (m.targets & ToDataRecord)
-                page->handleMessage(m);
-        });
-        QObject::connect(main.get(), &MainModel::exchangeFinished, page.get(),
-                         [this](int code, int result, const QString &) { page->model().exchangeFinished(code, result); });
+        pages = std::make_unique<PageSet>(*main);
+        page = std::make_unique<DataRecordPage>(pages->dataRecord());
         main->session().phoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
         main->selectLink(LinkRs232);
         ASSERT_TRUE(main->toggleSerialConnection(pty.b()));
@@ -59,9 +55,9 @@ protected:
     void TearDown() override
     {
         page.reset();
+        pages.reset();
         main.reset();
         sim.reset();
-        PhoneBook::resetSharedState();
     }
 
     // Runs a download of [from, to] into path to its end.
@@ -83,6 +79,7 @@ protected:
     test::RecordingSink sink;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<MainModel> main;
+    std::unique_ptr<PageSet> pages;
     std::unique_ptr<DataRecordPage> page;
 };
 

@@ -51,7 +51,7 @@ TEST(Demo, FirstStepsWithoutHardware)
         ASSERT_TRUE(w.session().serialOpen()) << sink.last().toStdString();
         ASSERT_EQ(sink.questions.size(), 1);
         EXPECT_TRUE(sink.questions[0].contains("000001"));
-        PhoneBook book;
+        PhoneBook &book = w.session().phoneBook();
         ASSERT_TRUE(book.GsmIdExists("000001"));
 
         // Opening the Connection list refills it from the book.

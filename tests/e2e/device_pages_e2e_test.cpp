@@ -2,6 +2,7 @@
 // pseudo-terminal: settings go out through the pages, the simulator answers,
 // and reading the parameter blocks fills both pages again.
 
+#include "pages/PageSet.h"
 #include "session/MainModel.h"
 #include "pages/device/DeviceSetupModel.h"
 #include "pages/device/RelayOutputModel.h"
@@ -52,15 +53,10 @@ protected:
 
         main = std::make_unique<MainModel>(model);
         Session &s = main->session();
-        device = std::make_unique<DeviceSetupModel>(s);
-        relay = std::make_unique<RelayOutputModel>(s);
-        // The main window's delivery: synchronous, in target bit order.
-        QObject::connect(main.get(), &MainModel::pageMessage, [this](const PageMessage &m) {
-            if (m.targets & ToDeviceSetup)
-                device->handleMessage(m);
-            if (m.targets & ToRelayOutput)
-                relay->handleMessage(m);
-        });
+        // The page models the window and kaspen-cli share.
+        pages = std::make_unique<PageSet>(*main);
+        device = &pages->deviceSetup();
+        relay = &pages->relayOutput();
         QObject::connect(main.get(), &MainModel::exchangeFinished, [this](int, int, const QString &status) {
             finished.append(status);
         });
@@ -74,13 +70,13 @@ protected:
 
     void TearDown() override
     {
+        pages.reset();
         main.reset();
         if (sim.state() != QProcess::NotRunning) {
             sim.terminate();
             if (!sim.waitForFinished(3000))
                 sim.kill();
         }
-        PhoneBook::resetSharedState();
     }
 
     // Runs one command to its end; true for "Command Success".
@@ -95,13 +91,16 @@ protected:
         EXPECT_EQ(finished.last(), "Command Success") << sink.texts().join('|').toStdString();
         return finished.last() == "Command Success";
     }
+    // std::invoke rather than ->*: GCC 12 with -fsanitize=address,undefined
+    // at -O1 makes a wrong `this` of the member-function-pointer call in
+    // these lambdas (the sanitizer suite crashed there).
     bool sendOk(bool (DeviceSetupModel::*press)())
     {
-        return exchange([&] { ASSERT_TRUE(((*device).*press)()); });
+        return exchange([this, press] { ASSERT_TRUE(std::invoke(press, device)); });
     }
     bool sendOk(bool (RelayOutputModel::*press)())
     {
-        return exchange([&] { ASSERT_TRUE(((*relay).*press)()); });
+        return exchange([this, press] { ASSERT_TRUE(std::invoke(press, relay)); });
     }
     QByteArray simLog() const
     {
@@ -116,8 +115,9 @@ protected:
     QProcess sim;
     QByteArray simErr;
     std::unique_ptr<MainModel> main;
-    std::unique_ptr<DeviceSetupModel> device;
-    std::unique_ptr<RelayOutputModel> relay;
+    std::unique_ptr<PageSet> pages;
+    DeviceSetupModel *device = nullptr;
+    RelayOutputModel *relay = nullptr;
     QStringList finished;
 };
 

@@ -8,6 +8,8 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using kaspen::test::SimProcess;
 
 namespace {
@@ -23,7 +25,7 @@ struct EthernetCli : ::testing::Test {
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KASPEN_SCAN_ADDRESSES"), QStringLiteral("127.0.61.1-4"));
+        env.insert(QStringLiteral("KASPEN_SCAN_ADDRESSES"), scanRange);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KASPEN_BIN_DIR "/kaspen-cli"), QStringList{"--data-dir", dir.path()} + args);
         CliResult r;
@@ -48,6 +50,8 @@ struct EthernetCli : ::testing::Test {
     }
     QTemporaryDir dir;
     QTemporaryDir state;
+    // Each case its own addresses: cases run side by side.
+    QString scanRange = QStringLiteral("127.0.61.1-4");
 };
 
 } // namespace
@@ -167,4 +171,49 @@ TEST_F(EthernetCli, ScanShowSetAndTheEthernetBook)
     r = cli({"phonebook", "--ethernet", "list"});
     EXPECT_TRUE(r.out.contains(idA + "\t0987\t333333\t444444\t127.0.61.2\t00-4B-53-00-00-02\n")) << r.out.constData();
     EXPECT_FALSE(r.out.contains("000042"));
+}
+
+// kaspen-sim modules that lie (every read answered as MARK), flood the search
+// with 600 made-up modules, and refuse the configuration password.
+TEST_F(EthernetCli, HostileModulesFailClearlyAndTheBookStaysBounded)
+{
+    scanRange = QStringLiteral("127.0.62.1-4");
+    SimProcess liar({"module", "--address", "127.0.62.2", "--lie-reads", "MARK=255.255.255.0"});
+    SimProcess strict({"module", "--address", "127.0.62.3", "--password", "99999"});
+    auto flood = std::make_unique<SimProcess>(QStringList{"module", "--address", "127.0.62.4", "--flood-discovery", "600"});
+    ASSERT_TRUE(liar.ok()) << liar.errorOutput().constData();
+    ASSERT_TRUE(strict.ok()) << strict.errorOutput().constData();
+    ASSERT_TRUE(flood->ok()) << flood->errorOutput().constData();
+
+    CliResult r = cli({"scan"});
+    flood.reset();
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out.count('\n'), 1 + 256) << r.out.constData();
+    EXPECT_TRUE(r.err.contains("More than 256 modules answered the search")) << r.err.constData();
+    EXPECT_FALSE(r.out.contains("Records")) << r.out.constData();
+    r = cli({"phonebook", "--ethernet", "list"});
+    EXPECT_EQ(r.out.count('\n'), 1 + 256);
+    EXPECT_FALSE(r.out.contains("Records"));
+    EXPECT_FALSE(r.out.contains("-ab\n")); // one spelling: upper case
+    const QByteArray liarId = idOf("00-4B-53-00-00-02");
+    const QByteArray strictId = idOf("00-4B-53-00-00-03");
+    ASSERT_EQ(liarId.size(), 6) << r.out.constData();
+    ASSERT_EQ(strictId.size(), 6) << r.out.constData();
+
+    r = cli({"module", "show", liarId});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("C1_PORT\t\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("MARK\t255.255.255.0\n")) << r.out.constData();
+    EXPECT_FALSE(r.out.contains("IP\t255.255.255.0\n")) << r.out.constData();
+    EXPECT_TRUE(r.err.contains("C1_PORT was not read: the module answered for the key \"MARK\", not \"C1_PORT\""))
+        << r.err.constData();
+    r = cli({"module", "check", liarId, "servers"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Command Fail: 6 of 6 keys not read (the module answered for the key \"MARK\"")) << r.out.constData();
+    EXPECT_FALSE(r.out.contains("Command Success")) << r.out.constData();
+
+    r = cli({"module", "set", strictId, "C1_CLI_PP3", "4503"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_TRUE(r.out.endsWith("Ethernet Connect Error: the module refused the configuration password\n"))
+        << r.out.constData();
 }

@@ -3,7 +3,8 @@
 // Connection ID, connects over UDP and talks to a kaspen-sim logger that the
 // module reaches over a pseudo-terminal, byte for byte as a cable carries.
 
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "pages/PageSet.h"
 #include "pages/ethernet/EthernetSettingModel.h"
 #include "session/MainModel.h"
 #include "support/PhoneBookScratch.h"
@@ -54,13 +55,8 @@ TEST(EthernetEndToEnd, ScanChooseConnectReadBatchDisconnectAndSaveExit)
     model.selectLink(LinkEthernet);
     EthernetModules &modules = model.ethernetModules();
     modules.client().setScanAddresses({QHostAddress("127.0.63.1"), QHostAddress("127.0.63.2")});
-    EthernetSettingModel page(modules);
-    CorePages pages(model.session());
-    QObject::connect(&model, &MainModel::pageMessage, [&](const PageMessage &m) {
-        pages.deliver(m);
-        if (m.targets & ToEthernetSetting)
-            page.receive(m);
-    });
+    PageSet pages(model);
+    EthernetSettingModel &page = pages.ethernetSetting();
     QList<QByteArray> dataLogs;
     QObject::connect(&model, &MainModel::dataLogAdded, [&](const QByteArray &t) { dataLogs << t; });
 
@@ -114,8 +110,8 @@ TEST(EthernetEndToEnd, ScanChooseConnectReadBatchDisconnectAndSaveExit)
     // A setting and the batch run of a saved configuration.
     const QString cfg = dir.path() + QStringLiteral("/b.cfg");
     QByteArray out;
-    EXPECT_EQ(batchcli::backup(model, pages, cfg, [&](const QByteArray &t) { out += t; }), 0) << out.constData();
-    EXPECT_EQ(batchcli::apply(model, pages, cfg, false, [&](const QByteArray &t) { out += t; }), 0) << out.constData();
+    EXPECT_EQ(batchcli::backup(pages, cfg, [&](const QByteArray &t) { out += t; }), 0) << out.constData();
+    EXPECT_EQ(batchcli::apply(pages, cfg, false, [&](const QByteArray &t) { out += t; }), 0) << out.constData();
     EXPECT_TRUE(out.contains("Command Success")) << out.constData();
 
     // Disconnect is refused while an exchange runs.
@@ -148,5 +144,4 @@ TEST(EthernetEndToEnd, ScanChooseConnectReadBatchDisconnectAndSaveExit)
     EXPECT_FALSE(eth.isOpen());
     EXPECT_TRUE(page.fieldsEditable());
     EXPECT_FALSE(model.session().ethernetConnected());
-    PhoneBook::resetSharedState();
 }

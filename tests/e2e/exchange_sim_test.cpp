@@ -2,6 +2,7 @@
 #include "session/LogPanes.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
+#include "support/ReplyLog.h"
 #include "support/SimPeer.h"
 
 #include <QCoreApplication>
@@ -27,10 +28,11 @@ struct SimExchange : ::testing::TestWithParam<int> {
     }
     void TearDown() override
     {
+        pages.reset();
+        pageSet.reset();
         model.reset();
         sim.reset();
         SetupLog::setPath(QString());
-        PhoneBook::resetSharedState();
     }
     int link() const { return GetParam(); }
     void startSim(const QStringList &extra = {})
@@ -41,11 +43,11 @@ struct SimExchange : ::testing::TestWithParam<int> {
     }
     void open(const QByteArray &enquiry = "111111")
     {
-        PhoneBook book;
-        book.AddGsmEntry("000001", "0123456789", enquiry, "222222");
         model = std::make_unique<MainModel>(ModelOrvelA);
+        model->session().phoneBook().AddGsmEntry("000001", "0123456789", enquiry, "222222");
         model->exchange().setTimerDriven(false);
-        QObject::connect(model.get(), &MainModel::pageMessage, [this](const PageMessage &m) { pages << m; });
+        pageSet = std::make_unique<PageSet>(*model);
+        pages = std::make_unique<test::ReplyLog>(*pageSet);
         model->selectLink(Link(link()));
         ASSERT_TRUE(model->toggleSerialConnection(pty.a()));
     }
@@ -66,7 +68,8 @@ struct SimExchange : ::testing::TestWithParam<int> {
     std::unique_ptr<SimProcess> sim;
     test::RecordingSink sink;
     std::unique_ptr<MainModel> model;
-    QList<PageMessage> pages;
+    std::unique_ptr<PageSet> pageSet;
+    std::unique_ptr<test::ReplyLog> pages; // the replies the pages took
 };
 
 } // namespace
@@ -84,13 +87,13 @@ TEST_P(SimExchange, VerifyThenReadBlock1)
     EXPECT_EQ(model->session().serialRecord().stationIdText, "000001");
     EXPECT_GT(model->session().profile().relayCount, 0);
 
-    pages.clear();
+    pages->clear();
     model->readBlock(1);
     EXPECT_EQ(finish(answerMs()), "Command Success");
-    ASSERT_FALSE(pages.isEmpty());
-    EXPECT_EQ(pages[0].message, msg::Block1);
-    EXPECT_TRUE(pages[0].text.startsWith("#STC1:")) << pages[0].text.constData();
-    EXPECT_TRUE(pages[0].text.endsWith("#"));
+    ASSERT_FALSE(pages->taken.isEmpty());
+    EXPECT_EQ(pages->taken[0], "Device Setup 10002");
+    EXPECT_TRUE(pages->texts[0].startsWith("#STC1:")) << pages->texts[0].constData();
+    EXPECT_TRUE(pages->texts[0].endsWith("#"));
     EXPECT_TRUE(model->dataLogs().contains("#STC1:"));
     EXPECT_TRUE(sink.shown.isEmpty()) << sink.last().toStdString();
 }

@@ -6,7 +6,8 @@
 
 #include "session/MainModel.h"
 #include "base/Clock.h"
-#include "pages/BatchCli.h"
+#include "cli/BatchCommands.h"
+#include "pages/PageSet.h"
 #include "pages/batch/BatchSetupModel.h"
 #include "pages/batch/CompareRun.h"
 #include "records/AuditTrail.h"
@@ -33,18 +34,14 @@ struct FieldTools : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(pty.ok());
-        kaspen::test::emptyPhoneBook(dir.path());
-        PhoneBook book;
-        book.AddGsmEntry("000001", "0123456789", "111111", "222222");
-        QObject::connect(&model, &MainModel::pageMessage, [this](const PageMessage &m) { pages.deliver(m); });
+        model.session().phoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
         audit::setPath(dir.filePath(QStringLiteral("audit.csv")));
-        pages.batch().setResultDelayMs(0);
+        pages.batchSetup().setResultDelayMs(0);
     }
     void TearDown() override
     {
         audit::setPath({});
         sim.reset();
-        PhoneBook::resetSharedState();
     }
 
     bool connectDevice()
@@ -73,7 +70,7 @@ struct FieldTools : ::testing::Test {
     // Opens the file, checks every row and runs it to its recorded end.
     bool run(const QString &path)
     {
-        BatchSetupModel &batch = pages.batch();
+        BatchSetupModel &batch = pages.batchSetup();
         if (!batch.openConfigFile(path))
             return false;
         batch.selectAll();
@@ -85,12 +82,12 @@ struct FieldTools : ::testing::Test {
         return ended;
     }
 
-    QTemporaryDir dir;
+    kaspen::test::ScratchBooks dir; // before the model: its phone book lives there
     PtyPair pty;
     std::unique_ptr<SimProcess> sim;
     kaspen::test::RecordingSink sink;
     MainModel model{ModelOrvelA};
-    CorePages pages{model.session()};
+    PageSet pages{model};
 };
 
 TEST_F(FieldTools, CompareShowsExactlyTheSettingsThatDifferAndTheAuditTrailRecordsEachRun)
@@ -104,14 +101,14 @@ TEST_F(FieldTools, CompareShowsExactlyTheSettingsThatDifferAndTheAuditTrailRecor
     };
     const QString sitePath = writeCfg("site.cfg", site);
     ASSERT_TRUE(run(sitePath));
-    for (const AuditRow &r : pages.batch().lastRun().rows)
+    for (const AuditRow &r : pages.batchSetup().lastRun().rows)
         ASSERT_EQ(r.result, QStringLiteral("Command Success")) << r.object.toStdString();
 
     // Three settings change on the logger.
     ASSERT_TRUE(run(writeCfg("drift.cfg", {{11005, "222222#SA:4#"}, {20032, "222222#AP2:0555999999!#"},
                                            {20034, "222222#AP4:0555888888!#"}})));
 
-    ASSERT_TRUE(pages.batch().openConfigFile(sitePath));
+    ASSERT_TRUE(pages.batchSetup().openConfigFile(sitePath));
     std::vector<std::pair<int, QByteArray>> fileRows = model.session().batchTable().entries();
     CompareRun compare(model);
     ASSERT_TRUE(compare.start(fileRows));
@@ -130,17 +127,20 @@ TEST_F(FieldTools, CompareShowsExactlyTheSettingsThatDifferAndTheAuditTrailRecor
     // The file's rows are back in the table for the run that may follow.
     EXPECT_EQ(model.session().batchTable().entries(), fileRows);
 
-    // Two runs in the audit trail: every row with its result, the file's
-    // hash, and no password anywhere.
+    // Two runs in the audit trail, each a start line, every row with its
+    // result and a summary; the file's hash, and no password anywhere.
     QFile f(audit::path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     const QList<QByteArray> lines = text.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 1 + site.size() + 1 + 3 + 1);
+    ASSERT_EQ(lines.size(), 1 + 1 + site.size() + 1 + 1 + 3 + 1);
     EXPECT_TRUE(lines[1].contains(",batch,000001,RS232," + pty.a().toUtf8() + ",site.cfg," + audit::fileSha256(sitePath)
-                                  + ",1,11005,Data Logging Interval,30 Minute,Command Success"))
+                                  + ",start,,,,7 rows to send"))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[site.size() + 1].contains("summary,,,,\"7 rows: 7 succeeded, 0 failed, 0 not sent\""));
+    EXPECT_TRUE(lines[2].contains(",batch,000001,RS232," + pty.a().toUtf8() + ",site.cfg," + audit::fileSha256(sitePath)
+                                  + ",1,11005,Data Logging Interval,30 Minute,Command Success"))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[site.size() + 2].contains("summary,,,,\"7 rows: 7 succeeded, 0 failed, 0 not sent\""));
     EXPECT_FALSE(text.contains("222222"));
     EXPECT_FALSE(text.contains("987654"));
 }

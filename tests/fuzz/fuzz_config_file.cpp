@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Session *session = [] {
         fuzz::setUp();
-        PhoneBook::setDirectory(fuzz::scratchDir());
+        PhoneBook::setDataDirectory(fuzz::scratchDir());
         return new Session(ModelOrvelA);
     }();
     static BatchSetupModel *batch = new BatchSetupModel(*session);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // The page's own open and list (descriptions of every row).
     batch->openConfigFile(path);
-    batch->handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 1});
+    batch->listTable(true);
     batch->bufferClear();
     session->batchTable().clear();
     return 0;

@@ -1,6 +1,7 @@
 // The Ethernet module protocol: any datagram as the program's module client
 // or a module receives it. A datagram that decodes must encode again to a
 // datagram that decodes to the same message; nothing read past the input.
+// Every value taken as a MAC comes out in its one spelling.
 
 #include "protocol/ModuleProtocol.h"
 
@@ -22,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const auto &field : m.fields) {
         (void)module::isConfigKeyName(field.first);
         (void)module::isDottedIpv4(field.second);
+        // A MAC has one stored spelling: the same address, upper case, and
+        // spelling it again changes nothing.
+        const QByteArray mac = module::canonicalMac(field.second);
+        if (!mac.isEmpty() && (mac.size() != 17 || mac != field.second.toUpper() || module::canonicalMac(mac) != mac))
+            std::abort();
     }
     (void)m.configFields();
     const QByteArray again = module::encode(m);

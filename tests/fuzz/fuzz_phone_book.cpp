@@ -23,12 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString dir = fuzz::scratchDir() + (flags & 1 ? QStringLiteral("/eth") : QStringLiteral("/gsm"));
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
-    PhoneBook::setDirectory(dir);
-    PhoneBook::resetSharedState();
+    PhoneBook book(dir);
     const bool ethernet = flags & 1;
-    fuzz::writeFile(ethernet ? PhoneBook::ethernetBookPath() : PhoneBook::gsmBookPath(), in.rest());
+    fuzz::writeFile(ethernet ? book.ethernetBookPath() : book.gsmBookPath(), in.rest());
 
-    PhoneBook book;
     if (!ethernet) {
         book.LoadGsmTable();
         const QList<GsmEntry> table = book.gsmTable();
@@ -41,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 book.DeleteGsmEntry(first.id);
         }
         if (book.AddGsmEntry("999999", "0123456789", "111111", "222222")) {
-            PhoneBook::resetSharedState();
+            book = PhoneBook(dir);
             book.LoadGsmTable();
             bool found = false;
             for (const GsmEntry &e : book.gsmTable())
@@ -62,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         book.MergeDiscoveredDevices({{7, "10.0.0.7", "00-11-22-33-44-55"}, {3, "10.0.0.3", "AA-BB-CC-DD-EE-FF"}});
         book.LoadEthernetTable();
         if (book.AddEthernetEntry("999999", "1", "111111", "222222", "10.0.0.1", "00-00-00-00-00-01")) {
-            PhoneBook::resetSharedState();
+            book = PhoneBook(dir);
             book.LoadEthernetTable();
             bool found = false;
             for (const EthernetEntry &e : book.ethernetTable())
@@ -71,6 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::abort();
         }
     }
-    PhoneBook::resetSharedState();
     return 0;
 }

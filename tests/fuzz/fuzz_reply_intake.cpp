@@ -9,7 +9,8 @@
 
 #include "FuzzSupport.h"
 
-#include "pages/BatchCli.h"
+#include "pages/PageSet.h"
+#include "pages/datarecord/DataRecordModel.h"
 #include "protocol/CommandCodes.h"
 #include "records/PhoneBook.h"
 #include "session/MainModel.h"
@@ -27,21 +28,19 @@ const int kCodes[] = {codes::ConnectStatus, codes::Version,   codes::ReadBlock1,
 
 struct World {
     std::unique_ptr<MainModel> model[2];
-    std::unique_ptr<CorePages> pages[2];
+    std::unique_ptr<PageSet> pages[2];
 };
 
 World &world()
 {
     static World *w = [] {
         fuzz::setUp();
-        PhoneBook::setDirectory(fuzz::scratchDir());
+        PhoneBook::setDataDirectory(fuzz::scratchDir());
         auto *nw = new World;
         const int models[] = {ModelOrvelA, ModelOrvelB};
         for (int i = 0; i < 2; ++i) {
             nw->model[i] = std::make_unique<MainModel>(models[i]);
-            nw->pages[i] = std::make_unique<CorePages>(nw->model[i]->session());
-            CorePages *p = nw->pages[i].get();
-            QObject::connect(nw->model[i].get(), &MainModel::pageMessage, [p](const PageMessage &m) { p->deliver(m); });
+            nw->pages[i] = std::make_unique<PageSet>(*nw->model[i]);
         }
         return nw;
     }();
@@ -49,13 +48,12 @@ World &world()
 }
 
 // The phone book as every input starts with it.
-void resetBook()
+void resetBook(PhoneBook &book)
 {
     const GsmEntry want{"000001", "0123456789", "111111", "222222"};
-    PhoneBook book;
     if (book.gsmTable() == QList<GsmEntry>{want} && book.CurrentGsmEntry() == want)
         return;
-    fuzz::writeFile(PhoneBook::gsmBookPath(),
+    fuzz::writeFile(book.gsmBookPath(),
                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<HEALTHCHECK>\r\n<Records ID=\"000001\" "
                     "Phone=\"0123456789\" EnquiryPassword=\"111111\" SetupPassword=\"222222\" />\r\n</HEALTHCHECK>\r\n");
     book.LoadGsmTable();
@@ -67,17 +65,20 @@ void resetBook()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     World &w = world();
-    resetBook();
     fuzz::Input in(data, size);
     const uint8_t choice = in.byte();
     const uint8_t flags = in.byte();
     const int code = choice < std::size(kCodes) ? kCodes[choice] : 10000 + choice * 41;
     MainModel &model = *w.model[flags & 1];
     Session &s = model.session();
+    resetBook(s.phoneBook());
     s.setLink(flags & 2 ? LinkGsmModem : LinkRs232);
     s.setVerified(flags & 4);
-    s.dataQueryFlag = flags & 8;
-    s.dataDownloadFlag = flags & 16;
+    // The Data Record page's query (8) or download (16) takes its code.
+    DataRecordModel &records = w.pages[flags & 1]->dataRecord();
+    records.setReplyFlow(flags & 8    ? DataRecordModel::Flow::Query
+                         : flags & 16 ? DataRecordModel::Flow::Download
+                                      : DataRecordModel::Flow::None);
     model.dispatcher().accumulator().reset();
 
     const QList<QByteArray> texts = in.texts();

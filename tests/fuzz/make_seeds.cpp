@@ -44,7 +44,7 @@ enum IntakeCode : char {
     ConnectStatus = 0, Version = 1, Block1 = 2, Block2 = 3, Block3 = 4, Status = 5, Reset = 6, StationId = 7,
     Passwords = 9, Batch = 10, DataRecords = 11, Calibration = 12, Block4 = 14, Generic = 17
 };
-enum PageMessageIndex : char { M1 = 0, M2 = 1, M3 = 2, MVer = 3, MStatus = 4, MFirst = 5, MData = 6, MCal = 7, M4 = 8, MAlarm = 9 };
+enum PageReplyIndex : char { M1 = 0, M2 = 1, M3 = 2, MVer = 3, MStatus = 4, MFirst = 5, MData = 6, MCal = 7, M4 = 8, MAlarm = 9 };
 
 } // namespace
 

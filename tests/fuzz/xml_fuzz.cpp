@@ -1,5 +1,5 @@
 // Bounded fuzz driver for the XML layer, built with AddressSanitizer and
-// UndefinedBehaviorSanitizer by scripts/test.d/xml-fuzz. It mutates a small
+// UndefinedBehaviorSanitizer by scripts/test.d/sanitize. It mutates a small
 // seed corpus at random (fixed seed, so a failure repeats), parses every
 // input, walks and edits it, and checks after each edit that the element
 // index of a well-formed document still matches a fresh

@@ -7,6 +7,7 @@
 #include "support/FakeLine.h"
 #include "support/PageFixture.h"
 #include "support/PhoneBookScratch.h"
+#include "support/QueuedCalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@ void type(QWidget *w, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &press);
+        test::runQueuedCalls();
     }
 }
 
@@ -47,8 +49,10 @@ QStringList visibleLabels(QWidget *page)
 TEST(AlarmPages, AccessibleNamesAndRows)
 {
     PageFixture f(ModelOrvelA);
-    AlarmMessagePage ad(f.session, AlarmPage::Ad);
-    AlarmMessagePage in(f.session, AlarmPage::In);
+    AlarmMessageModel adModel(f.session, AlarmPage::Ad);
+    AlarmMessagePage ad(adModel);
+    AlarmMessageModel inModel(f.session, AlarmPage::In);
+    AlarmMessagePage in(inModel);
     struct Case {
         AlarmMessagePage *page;
         int slot;
@@ -114,7 +118,8 @@ TEST(AlarmPages, AccessibleNamesAndRows)
 TEST(AlarmPages, TypingTickingAndTheButtons)
 {
     PageFixture f(ModelOrvelA);
-    AlarmMessagePage ad(f.session, AlarmPage::Ad);
+    AlarmMessageModel adModel(f.session, AlarmPage::Ad);
+    AlarmMessagePage ad(adModel);
     QLineEdit *edit = ad.messageEdit(1);
     type(edit, QStringLiteral("Analog 1 high"));
     ad.textBox(1)->setChecked(true);
@@ -137,10 +142,10 @@ TEST(AlarmPages, TypingTickingAndTheButtons)
 
     // A reply fills the edit and the box; Clear empties the edits only.
     f.session.serialRecord().commandCode = 19126;
-    ad.handleMessage({msg::AlarmText, ToAdAlarmMessage | ToInAlarmMessage, 0, "1,LOW ALRM!"});
+    f.session.replyRoutes().deliver(19126, "1,LOW ALRM!");
     EXPECT_EQ(low->text(), "LOW ALARM!");
     EXPECT_TRUE(ad.textBox(26)->isChecked());
-    ad.handleMessage({msg::ClearFields, ToAdAlarmMessage, 0, {}});
+    ad.model().clear();
     EXPECT_EQ(low->text(), "");
     EXPECT_EQ(edit->text(), "");
     EXPECT_TRUE(ad.textBox(26)->isChecked());
@@ -167,8 +172,8 @@ TEST(AlarmPages, MainWindowShowsBothPagesAndDeliversSlotReplies)
         test::FakeLine *raw = line.get();
         line->open();
         w.session().setSerialLine(std::move(line));
-        // A read of slot 15 runs; its reply reaches both pages, and only the
-        // IN page takes it.
+        // A read of slot 15 runs; its reply reaches the IN page, whose slot
+        // it is, and the AD page stays empty.
         CommandRecord &r = w.session().serialRecord();
         r.commandCode = 19115;
         r.inProgress = true;
@@ -192,5 +197,4 @@ TEST(AlarmPages, MainWindowShowsBothPagesAndDeliversSlotReplies)
         EXPECT_EQ(w.adAlarmMessagePage()->messageEdit(5)->text(), "AD05 HIGH ALARM!");
         EXPECT_FALSE(w.adAlarmMessagePage()->textBox(5)->isChecked());
     }
-    PhoneBook::resetSharedState();
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -21,7 +22,7 @@ using kaspen::test::BatchFixture;
 namespace {
 
 struct PageFixture : BatchFixture {
-    PageFixture() : page(session)
+    PageFixture() : pageModel(session), page(pageModel)
     {
         page.model().setResultDelayMs(0);
         page.resize(900, 500);
@@ -30,8 +31,9 @@ struct PageFixture : BatchFixture {
     void listOnPage(const std::vector<std::pair<int, QByteArray>> &entries, bool band = false)
     {
         session.batchTable().replaceAll(entries);
-        page.handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, band ? 1 : 0});
+        page.model().listTable(band);
     }
+    BatchSetupModel pageModel;
     BatchSetupPage page;
 };
 
@@ -86,7 +88,8 @@ TEST(BatchSetupPage, MenusAndAccessibleNames)
     QStringList texts;
     for (QAction *a : file->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Open Configure File", "-", "Save Configure File"}));
+    // The model's default file is offered by its name.
+    EXPECT_EQ(texts, QStringList({"Open Configure File", "Open Default File ORVEL-A.cfg", "-", "Save Configure File"}));
     EXPECT_EQ(f.page.buildListMenu()->actions().first()->text(), "Delete");
     for (QWidget *w : {static_cast<QWidget *>(f.page.fileButton()), static_cast<QWidget *>(f.page.selectAllButton()),
                        static_cast<QWidget *>(f.page.deselectAllButton()), static_cast<QWidget *>(f.page.bufferClearButton()),
@@ -114,12 +117,12 @@ TEST(BatchSetupPage, ButtonsFollowTheLinkAndTheRun)
 {
     PageFixture f;
     f.listOnPage(rows(2));
-    f.page.handleMessage({msg::BatchNotice, ToBatchSetup, 0, {}, 0}); // GSM modem
+    f.page.model().linkChanged(LinkGsmModem);
     EXPECT_EQ(f.page.listView()->model()->rowCount(), 0);
     for (QPushButton *b : {f.page.batchSetupButton(), f.page.fileButton(), f.page.selectAllButton(), f.page.deselectAllButton()})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     EXPECT_TRUE(f.page.bufferClearButton()->isEnabled());
-    f.page.handleMessage({msg::BatchNotice, ToBatchSetup, 0, {}, 1}); // RS232
+    f.page.model().linkChanged(LinkRs232);
     EXPECT_TRUE(f.page.batchSetupButton()->isEnabled());
 
     f.timing = [] { return kaspen::test::ResultTiming::Never; };
@@ -152,9 +155,12 @@ TEST(BatchSetupPage, FileMenuSavesAndOpensThroughTheChooser)
         asked << save;
         return save ? path : path + ".cfg";
     });
-    // Nothing listed: Save asks for no file.
+    // Nothing listed: Save asks for no file and says what to do instead.
     f.page.runMenuCommand(BatchSetupPage::SaveConfigureFile);
     EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(f.sink.shown.size(), 1);
+    EXPECT_TRUE(f.sink.last().startsWith("The list is empty: there is nothing to save.")) << f.sink.last().toStdString();
+    f.sink.clear();
     f.listOnPage({{11002, "222222#ST:000041#"}, {11005, "222222#SA:1#"}});
     f.page.runMenuCommand(BatchSetupPage::SaveConfigureFile);
     ASSERT_TRUE(QFile::exists(path + ".cfg"));
@@ -167,6 +173,23 @@ TEST(BatchSetupPage, FileMenuSavesAndOpensThroughTheChooser)
               int(Qt::Unchecked));
     EXPECT_EQ(f.session.batchTable().size(), 2);
     EXPECT_TRUE(f.sink.shown.isEmpty());
+    // The opened file is named above the list.
+    EXPECT_EQ(f.page.sourceLabel()->text(), "File: page.cfg");
+    EXPECT_FALSE(f.page.sourceLabel()->isHidden());
+}
+
+TEST(BatchSetupPage, TheLastRunsSummaryStaysBelowTheList)
+{
+    BatchFixture f;
+    BatchSetupPage page(f.model());
+    page.show();
+    f.list(rows(3));
+    EXPECT_EQ(page.sourceLabel()->text(), "Settings recorded while the program runs (no file)");
+    EXPECT_TRUE(page.summaryLabel()->isHidden());
+    ASSERT_TRUE(f.model().startBatchRun());
+    ASSERT_TRUE(f.waitIdle());
+    EXPECT_EQ(page.summaryLabel()->text(), "Last run: 3 rows: 3 succeeded");
+    EXPECT_FALSE(page.summaryLabel()->isHidden());
 }
 
 } // namespace

@@ -4,16 +4,20 @@
 #include "gui/MainWindow.h"
 #include "gui/pages/AnalogChannelPage.h"
 #include "gui/pages/DigitalChannelPage.h"
+#include "gui/common/Accessibility.h"
 #include "pages/channels/AnalogChannelModel.h"
 #include "pages/channels/DigitalChannelModel.h"
 #include "support/PageFixture.h"
+#include "support/QueuedCalls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -37,6 +41,7 @@ void type(QWidget *w, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &press);
+        test::runQueuedCalls();
     }
 }
 
@@ -44,6 +49,7 @@ void leave(QWidget *w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(w, &out);
+    test::runQueuedCalls();
 }
 
 template<class T> T *named(QWidget *page, const QString &accessibleName)
@@ -60,11 +66,11 @@ void feed(AnalogChannelPage &a, DigitalChannelPage &d, Session &s)
 {
     s.profile().analogCount = 15;
     s.profile().digitalCount = 16;
-    a.handleMessage({msg::FirstStatus, ToAnalogChannel, 0, {}, 0});
-    d.handleMessage({msg::FirstStatus, ToDigitalChannel, 0, {}, 0});
-    a.handleMessage({msg::Block2, ToAnalogChannel, 0, kBlock2, 0});
-    d.handleMessage({msg::Block2, ToDigitalChannel, 0, kBlock2, 0});
-    a.handleMessage({msg::Block4, ToAnalogChannel, 0, kBlock4, 0});
+    a.model().rebuildChannels();
+    d.model().rebuild();
+    // "#STC2:" goes to both pages, "#STC4:" to Analog Channel.
+    s.replyRoutes().deliver(codes::ReadBlock2, kBlock2);
+    s.replyRoutes().deliver(codes::ReadBlock4, kBlock4);
 }
 
 } // namespace
@@ -72,8 +78,10 @@ void feed(AnalogChannelPage &a, DigitalChannelPage &d, Session &s)
 TEST(ChannelPagesGui, EveryControlHasItsName)
 {
     PageFixture f(ModelOrvelA);
-    AnalogChannelPage a(f.session);
-    DigitalChannelPage d(f.session);
+    AnalogChannelModel aModel(f.session);
+    AnalogChannelPage a(aModel);
+    DigitalChannelModel dModel(f.session);
+    DigitalChannelPage d(dModel);
     for (const QString &n : {QStringLiteral("Temperature Sensor_3 Alert High"), QStringLiteral("Temperature Sensor_8 Alert Low"),
                              QStringLiteral("Analog Channel Upper limit"), QStringLiteral("Analog Channel Alert Low"),
                              QStringLiteral("Humidity Sensor Alert Low"), QStringLiteral("Humidity"),
@@ -99,11 +107,40 @@ TEST(ChannelPagesGui, EveryControlHasItsName)
     }
 }
 
+// Units after the fields that have one; the values each takes and its help
+// in its tooltip; typing limits as the catalogue of settings has them.
+TEST(ChannelPagesGui, FieldsShowTheirUnitsRangesAndHelp)
+{
+    PageFixture f(ModelOrvelA);
+    AnalogChannelModel analogModel(f.session);
+    DigitalChannelModel digitalModel(f.session);
+    AnalogChannelPage a(analogModel);
+    DigitalChannelPage d(digitalModel);
+    auto unitAfter = [](QWidget *field) {
+        const auto labels = field->parentWidget()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        return labels.size() == 1 ? labels.front()->text() : QString();
+    };
+    QLineEdit *high = named<QLineEdit>(&a, "Temperature Sensor_3 Alert High");
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(unitAfter(high), QStringLiteral("\u00B0C"));
+    EXPECT_TRUE(high->toolTip().startsWith(QStringLiteral("-125 to 155 \u00B0C. The temperature above which")))
+        << high->toolTip().toStdString();
+    EXPECT_EQ(unitAfter(named<QLineEdit>(&a, "Humidity Sensor Alert Low")), "%RH");
+    EXPECT_EQ(unitAfter(named<QLineEdit>(&a, "Analog Channel Upper limit")), "mA");
+    EXPECT_TRUE(named<QLineEdit>(&a, "Temperature Sensor_1 Alarm Delay Time")->toolTip().startsWith("0000 to 9999. "));
+    QLineEdit *pulse = named<QLineEdit>(&d, "Pulse Input_02");
+    EXPECT_EQ(unitAfter(pulse), "pulses");
+    EXPECT_EQ(pulse->maxLength(), 8);
+    EXPECT_TRUE(pulse->toolTip().startsWith("up to 8 digits (pulses). ")) << pulse->toolTip().toStdString();
+}
+
 TEST(ChannelPagesGui, WidgetsFollowTheirModels)
 {
     PageFixture f(ModelOrvelA);
-    AnalogChannelPage a(f.session);
-    DigitalChannelPage d(f.session);
+    AnalogChannelModel aModel(f.session);
+    AnalogChannelPage a(aModel);
+    DigitalChannelModel dModel(f.session);
+    DigitalChannelPage d(dModel);
     a.model().setTimersEnabled(false);
     feed(a, d, f.session);
 
@@ -194,6 +231,37 @@ TEST(ChannelPagesGui, WidgetsFollowTheirModels)
     EXPECT_FALSE(named<QLineEdit>(&d, QStringLiteral("Pulse Input_04"))->isVisibleTo(&d));
 }
 
+// The in-place list of an "Operation Mode" cell holds its entries from the
+// moment it opens, and a screen reader's press on an entry sets the mode as
+// a click does.
+TEST(ChannelPagesGui, AnInPlaceEntryChosenThroughTheAccessibilityInterface)
+{
+    ui::installAccessibility();
+    PageFixture f(ModelOrvelA);
+    AnalogChannelModel aModel(f.session);
+    AnalogChannelPage a(aModel);
+    DigitalChannelModel dModel(f.session);
+    DigitalChannelPage d(dModel);
+    feed(a, d, f.session);
+    d.show();
+    d.editMode(3);
+    auto *editor = d.table()->findChild<QComboBox *>();
+    ASSERT_NE(editor, nullptr);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(editor)->child(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), editor->count());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), "Operation Mode");
+    QAccessibleInterface *entry = nullptr;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->text(QAccessible::Name) == "Change State Triggered Alarm")
+            entry = list->child(i);
+    ASSERT_NE(entry, nullptr);
+    entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    test::runQueuedCalls();
+    EXPECT_EQ(d.model().mode(3), "Change State Triggered Alarm");
+    EXPECT_EQ(d.table()->item(3, 2)->text(), "Change State Triggered Alarm");
+}
+
 TEST(ChannelPagesGui, MainWindowShowsAndFeedsBothPages)
 {
     const QString dir = qEnvironmentVariable("KASPEN_SCREENSHOT_DIR");
@@ -207,9 +275,9 @@ TEST(ChannelPagesGui, MainWindowShowsAndFeedsBothPages)
         EXPECT_EQ(sheet->widget(2), w.digitalChannelPage());
         w.session().profile().analogCount = 15;
         w.session().profile().digitalCount = 16;
-        w.deliver({msg::FirstStatus, ToAnalogChannel | ToDigitalChannel, 0, {}, 0});
-        w.deliver({msg::Block2, ToAnalogChannel | ToDigitalChannel, 0, kBlock2, 0});
-        w.deliver({msg::Block4, ToAnalogChannel, 0, kBlock4, 0});
+        emit w.model().firstStatusAccepted({});
+        w.session().replyRoutes().deliver(codes::ReadBlock2, kBlock2);
+        w.session().replyRoutes().deliver(codes::ReadBlock4, kBlock4);
         EXPECT_EQ(w.analogChannelPage()->table()->item(0, 2)->text(), "20.00");
         EXPECT_EQ(w.digitalChannelPage()->model().mode(0), "AC Power Resume/Loss Alarm");
         if (dir.isEmpty())

@@ -7,7 +7,13 @@
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTimeAxis>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QValueAxis>
+#include <QWheelEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -47,12 +53,22 @@ QByteArray dayReply(int records)
         + ";K01:" + k.join('|') + ";O01:" + o.join('|') + ";#";
 }
 
+// A mouse event as the window system delivers it.
+void mouse(QWidget *w, QEvent::Type type, const QPoint &at, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                  held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
 } // namespace
 
 TEST(DataRecordPage, QueryFillsListAndChartScreenshot)
 {
     PageFixture f(ModelOrvelA);
-    DataRecordPage page(f.session);
+    DataRecordModel pageModel(f.session);
+    DataRecordPage page(pageModel);
     page.resize(1000, 520);
     for (QWidget *w : {static_cast<QWidget *>(page.queryDate()), static_cast<QWidget *>(page.hourList()),
                        static_cast<QWidget *>(page.minuteList()), static_cast<QWidget *>(page.countList()),
@@ -69,7 +85,7 @@ TEST(DataRecordPage, QueryFillsListAndChartScreenshot)
     page.countList()->setCurrentIndex(page.countList()->findText("24"));
     page.queryButton()->click();
     EXPECT_EQ(f.lastWritten(), "111111#REDEEM260305000024#");
-    page.handleMessage({msg::DataRecords, ToDataRecord, 0, dayReply(24), 0});
+    f.session.replyRoutes().deliver(codes::DataRecord, dayReply(24));
     ASSERT_EQ(page.list()->rowCount(), 24);
     EXPECT_EQ(page.list()->columnCount(), 5 + 5 + 5 + 2);
     EXPECT_EQ(page.list()->horizontalHeaderItem(6)->text(), QStringLiteral("Temperature_3"));
@@ -105,7 +121,8 @@ TEST(DataRecordPage, QueryFillsListAndChartScreenshot)
 TEST(DataRecordPage, DownloadWindowShowsProgressAndCancelKeepsTheFile)
 {
     PageFixture f(ModelOrvelA);
-    DataRecordPage page(f.session);
+    DataRecordModel pageModel(f.session);
+    DataRecordPage page(pageModel);
     QTemporaryDir dir;
     const QString path = dir.filePath("d.txt");
     QString proposed;
@@ -124,8 +141,8 @@ TEST(DataRecordPage, DownloadWindowShowsProgressAndCancelKeepsTheFile)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("File Download Status"));
     const QByteArray tm = today.addDays(-1).toString("yyMMdd").toLatin1();
-    page.handleMessage({msg::DataRecords, ToDataRecord, 1, "#STD:000001;D:1;T:1;TM:" + tm + "000000;A00:1;#", 0});
-    page.handleMessage({msg::DataRecords, ToDataRecord, 1, "#STD:000001;D:1;T:1;TM:" + tm + "000500;A00:2;#", 0});
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000001;D:1;T:1;TM:" + tm + "000000;A00:1;#");
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000001;D:1;T:1;TM:" + tm + "000500;A00:2;#");
     EXPECT_EQ(w->text()->text(), QStringLiteral("2\\288"));
     EXPECT_EQ(w->bar()->maximum(), 288);
     EXPECT_EQ(w->bar()->value(), 2);
@@ -149,13 +166,10 @@ TEST(DataRecordPage, IsSheetPageSixAndGetsTheRepliesOfItsQuery)
 {
     QTemporaryDir dir;
     test::emptyPhoneBook(dir.path());
-    {
-        PhoneBook book;
-        book.AddGsmEntry("000001", "0123456789", "111111", "222222");
-        book.SelectGsmEntry("000001");
-    }
+    PhoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
     test::RecordingSink sink;
     MainWindow w(ModelOrvelA);
+    w.session().phoneBook().SelectGsmEntry("000001");
     ASSERT_EQ(w.settingsSheet()->widget(6), w.dataRecordPage());
     EXPECT_EQ(w.settingsSheet()->tabText(6), QStringLiteral("  Data Record  "));
     auto line = std::make_unique<test::FakeLine>();
@@ -178,4 +192,118 @@ TEST(DataRecordPage, IsSheetPageSixAndGetsTheRepliesOfItsQuery)
     EXPECT_EQ(page.list()->rowCount(), 1);
     EXPECT_EQ(page.list()->item(0, 1)->text(), QStringLiteral("STA"));
     test::emptyPhoneBook(dir.path());
+}
+
+// A download file in the list and the chart: one axis per unit, lanes for
+// the inputs and relays, legend toggles, zoom and export; a finished
+// download is shown at once.
+TEST(DataRecordPage, DownloadFileChartByUnitZoomAndExport)
+{
+    PageFixture f(ModelOrvelA);
+    DataRecordModel pageModel(f.session);
+    DataRecordPage page(pageModel);
+    page.resize(1000, 560);
+    page.show();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("000001_260305.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1:" + dayReply(24) + "\r\n2:" + dayReply(24).replace("TM:260305", "TM:260306") + "\r\n");
+    }
+    page.setOpenChooser([&] { return path; });
+    page.openFileButton()->click();
+    EXPECT_EQ(page.list()->rowCount(), 48);
+    EXPECT_TRUE(page.sourceLabel()->isVisible());
+    EXPECT_EQ(page.sourceLabel()->text(), QStringLiteral("48 records from 000001_260305.txt"));
+    EXPECT_EQ(page.list()->item(47, 3)->text(), QStringLiteral("03/06/2026"));
+
+    DataRecordChart &chart = *page.chart();
+    QStringList axes;
+    for (QAbstractAxis *a : chart.valueAxes())
+        axes << a->titleText();
+    EXPECT_EQ(axes, (QStringList{"Humidity (%RH)", "Temperature (\u00B0C)", "Inputs and relays (on/off)"}));
+    const QList<QLineSeries *> series = chart.seriesList();
+    ASSERT_EQ(series.size(), 11);
+    EXPECT_EQ(chart.axisOf(series.at(0)), chart.valueAxes().at(0));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(chart.axisOf(series.at(i)), chart.valueAxes().at(1)) << i;
+    EXPECT_EQ(chart.axisOf(series.at(10)), chart.valueAxes().at(2));
+    EXPECT_EQ(series.at(0)->count(), 48);
+    // The humidity axis holds the humidity, not the temperatures.
+    auto *humidity = qobject_cast<QValueAxis *>(chart.valueAxes().at(0));
+    ASSERT_TRUE(humidity);
+    EXPECT_LE(humidity->min(), 43.0);
+    EXPECT_GE(humidity->max(), 67.0);
+    EXPECT_GT(humidity->min(), 20.0);
+
+    // The legend entry hides its line (struck out) and shows it again.
+    page.views()->setCurrentIndex(1);
+    QLegendMarker *marker = chart.chart()->legend()->markers(series.at(1)).value(0);
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(marker->isVisible());
+    emit marker->clicked();
+    EXPECT_FALSE(series.at(1)->isVisible());
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_TRUE(marker->font().strikeOut());
+    emit marker->clicked();
+    EXPECT_TRUE(series.at(1)->isVisible());
+
+    // Zoom: the wheel narrows the time axis, a double click shows all again.
+    auto *time = qobject_cast<QDateTimeAxis *>(chart.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(time);
+    const qint64 span = time->min().msecsTo(time->max());
+    QWidget *viewport = chart.view()->viewport();
+    const QPointF centre = chart.chart()->plotArea().center();
+    QWheelEvent wheel(centre, viewport->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_LT(time->min().msecsTo(time->max()), span * 0.9);
+    mouse(viewport, QEvent::MouseButtonPress, centre.toPoint());
+    mouse(viewport, QEvent::MouseButtonRelease, centre.toPoint());
+    mouse(viewport, QEvent::MouseButtonDblClick, centre.toPoint());
+    mouse(viewport, QEvent::MouseButtonRelease, centre.toPoint());
+    EXPECT_EQ(time->min().msecsTo(time->max()), span);
+    // A rectangle dragged over the plot zooms into it; a click does not.
+    const QPoint from = centre.toPoint() - QPoint(100, 60), to = centre.toPoint() + QPoint(60, 40);
+    mouse(viewport, QEvent::MouseButtonPress, from);
+    mouse(viewport, QEvent::MouseButtonRelease, from);
+    EXPECT_EQ(time->min().msecsTo(time->max()), span);
+    mouse(viewport, QEvent::MouseButtonPress, from);
+    mouse(viewport, QEvent::MouseMove, to);
+    mouse(viewport, QEvent::MouseButtonRelease, to);
+    EXPECT_LT(time->min().msecsTo(time->max()), span / 2);
+    chart.showAll();
+
+    // Exports: PNG and SVG by the name's ending.
+    for (const char *name : {"chart.png", "chart.SVG"}) {
+        page.setChartChooser([&] { return dir.filePath(QString::fromLatin1(name)); });
+        page.exportChartButton()->click();
+        QFile out(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << name;
+        const QByteArray head = out.read(512);
+        if (QByteArray(name).endsWith("png"))
+            EXPECT_TRUE(head.startsWith("\x89PNG")) << name;
+        else
+            EXPECT_TRUE(head.contains("<svg")) << name;
+    }
+    page.setChartChooser([&] { return dir.filePath("missing/chart.png"); });
+    page.exportChartButton()->click();
+    EXPECT_TRUE(f.sink.last().startsWith(QStringLiteral("Cannot write %1").arg(dir.filePath("missing/chart.png"))));
+    QDir().mkpath(QStringLiteral(KASPEN_BUILD_DIR "/screenshots"));
+    EXPECT_TRUE(page.grab().save(QStringLiteral(KASPEN_BUILD_DIR "/screenshots/data_record_file_chart.png")));
+
+    // A finished download is shown at once.
+    const QString fresh = dir.filePath("fresh.txt");
+    page.setSaveChooser([&](const QString &) { return fresh; });
+    const QDate day = QDate::currentDate().addDays(-1);
+    page.startDate()->setDate(day);
+    page.endDate()->setDate(day);
+    page.retrieve();
+    const QByteArray tm = day.toString("yyMMdd").toLatin1();
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000001;D:4;T:1;TM:" + tm + "000000;A00:1;#");
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STA:000001;D:4;T:1;TM:" + tm + "235900;A00:1;#");
+    EXPECT_EQ(pageModel.lastOutcome(), DataRecordModel::Outcome::Completed);
+    EXPECT_EQ(page.list()->rowCount(), 1);
+    EXPECT_EQ(page.sourceLabel()->text(), QStringLiteral("1 record from fresh.txt"));
 }

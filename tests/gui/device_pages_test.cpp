@@ -4,6 +4,7 @@
 #include "pages/device/RelayOutputModel.h"
 #include "gui/pages/RelayOutputPage.h"
 #include "support/PageFixture.h"
+#include "support/QueuedCalls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,6 +32,7 @@ void type(QWidget *w, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &press);
+        test::runQueuedCalls();
     }
 }
 
@@ -44,6 +46,7 @@ void leave(QWidget *w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(w, &out);
+    test::runQueuedCalls();
 }
 
 void enter(QWidget *w)
@@ -110,7 +113,8 @@ TEST(DeviceSetupPage, GroupsLabelsAndListsPerModel)
     for (const int model : {ModelOrvelA, ModelOrvelB}) {
         SCOPED_TRACE(model);
         PageFixture f(model);
-        DeviceSetupPage page(f.session);
+        DeviceSetupModel pageModel(f.session);
+        DeviceSetupPage page(pageModel);
         page.resize(1000, 560);
         QStringList groups = {"Device Properties", "Ethernet Upload Setup", "SMS Upload Setup", "Alarm Phone Number",
                               "GSM Network", "Info"};
@@ -151,7 +155,8 @@ TEST(DeviceSetupPage, GroupsLabelsAndListsPerModel)
 TEST(DeviceSetupPage, TypingLeavingAndSetting)
 {
     PageFixture f(ModelOrvelA);
-    DeviceSetupPage page(f.session);
+    DeviceSetupModel pageModel(f.session);
+    DeviceSetupPage page(pageModel);
     auto *station = child<QLineEdit>(&page, "stationId");
     type(station, "7x");
     EXPECT_EQ(station->text(), "7"); // digits only
@@ -183,11 +188,12 @@ TEST(DeviceSetupPage, TypingLeavingAndSetting)
 TEST(DeviceSetupPage, RecordAndInfoFillTheControls)
 {
     PageFixture f(ModelOrvelB);
-    DeviceSetupPage page(f.session);
-    page.handleMessage({msg::Block1, ToDeviceSetup, 0,
-                        "#STC1:000007;TM:2403051407;PS:123456,654321;SA:2;SD:12,0,1;CP:0123,9;AP8:888;ER:00;XH:23;#", 0});
+    DeviceSetupModel pageModel(f.session);
+    DeviceSetupPage page(pageModel);
+    f.session.replyRoutes().deliver(codes::ReadBlock1, "#STC1:000007;TM:2403051407;PS:123456,654321;SA:2;SD:12,0,1;CP:0123,9;AP8:888;ER:00;XH:23;#");
     EXPECT_EQ(child<QLineEdit>(&page, "stationId")->text(), "000007");
     EXPECT_EQ(child<QLineEdit>(&page, "dateTime")->text(), "2403051407");
+    EXPECT_EQ(child<QLabel>(&page, "dateTimeShown")->text(), "2024-03-05 14:07"); // the command's form, as a date
     EXPECT_EQ(child<QLineEdit>(&page, "enquiryPassword")->text(), "123456");
     EXPECT_EQ(child<QComboBox>(&page, "loggingInterval")->currentText(), "15 Minute");
     EXPECT_EQ(child<QComboBox>(&page, "ethernetUploadInterval")->currentText(), "05 Second");
@@ -196,9 +202,9 @@ TEST(DeviceSetupPage, RecordAndInfoFillTheControls)
     EXPECT_EQ(child<QLineEdit>(&page, "alarmPhone8")->text(), "888");
     EXPECT_EQ(child<QProgressBar>(&page, "signalStrength")->value(), 23);
     EXPECT_EQ(child<QLabel>(&page, "gsmModuleLamp")->accessibleDescription(), "on");
-    page.handleMessage({msg::VersionReply, ToDeviceSetup, 0, "initialize succesed!", 0});
+    f.session.replyRoutes().deliver(codes::Version, "initialize succesed!");
     EXPECT_EQ(child<QPlainTextEdit>(&page, "info")->toPlainText(), "Initialization Completed!");
-    page.handleMessage({msg::ClearFields, ToDeviceSetup, 0, {}, 0});
+    page.model().clear();
     EXPECT_EQ(child<QLineEdit>(&page, "stationId")->text(), "");
     EXPECT_EQ(child<QComboBox>(&page, "ethernetUploadInterval")->currentIndex(), -1);
     EXPECT_EQ(child<QProgressBar>(&page, "signalStrength")->value(), 0);
@@ -211,7 +217,8 @@ TEST(DeviceSetupPage, RecordAndInfoFillTheControls)
 TEST(RelayOutputPage, ListsAppearWithTheFirstStatusRecord)
 {
     PageFixture f(ModelOrvelA);
-    RelayOutputPage page(f.session);
+    RelayOutputModel pageModel(f.session);
+    RelayOutputPage page(pageModel);
     page.resize(1000, 560);
     auto *status = child<QTableWidget>(&page, "currentStatus");
     auto *alarms = child<QTableWidget>(&page, "associatedAlarms");
@@ -228,7 +235,7 @@ TEST(RelayOutputPage, ListsAppearWithTheFirstStatusRecord)
 
     f.session.profile().relayCount = 3;
     for (int i = 0; i < 2; ++i) // a second rebuild repeats nothing
-        page.handleMessage({msg::FirstStatus, ToRelayOutput, 0, {}, 0});
+        page.model().rebuild();
     EXPECT_EQ(headers(status), (QStringList{"", "Channel List", "Relay_1", "Relay_2", "Relay_3"}));
     EXPECT_EQ(entries(relay), (QStringList{"Relay_1", "Relay_2", "Relay_3"}));
     ASSERT_EQ(status->rowCount(), 22);
@@ -239,8 +246,8 @@ TEST(RelayOutputPage, ListsAppearWithTheFirstStatusRecord)
     EXPECT_EQ(status->item(1, 1)->background().color(), QColor(230, 235, 235));
     EXPECT_EQ(status->item(2, 1)->background().color(), QColor(Qt::white));
 
-    page.handleMessage({msg::StatusReply, ToRelayOutput, 0, "#STA:000001;O01:100;#", 0});
-    page.handleMessage({msg::Block1, ToRelayOutput, 0, "#STC1:000001;OUT1:0;OUT2:0030;OUT3:;#", 0});
+    f.session.replyRoutes().deliver(codes::Status, "#STA:000001;O01:100;#");
+    f.session.replyRoutes().deliver(codes::ReadBlock1, "#STC1:000001;OUT1:0;OUT2:0030;OUT3:;#");
     EXPECT_EQ(status->item(0, 2)->text(), "On");
     EXPECT_FALSE(status->item(0, 2)->icon().isNull());
     EXPECT_EQ(status->item(0, 3)->text(), "Off");
@@ -259,10 +266,11 @@ TEST(RelayOutputPage, InCellDropDownAndNormalisation)
 {
     PageFixture f(ModelOrvelA);
     f.session.profile().relayCount = 2;
-    RelayOutputPage page(f.session);
+    RelayOutputModel pageModel(f.session);
+    RelayOutputPage page(pageModel);
     page.resize(1000, 560);
     page.show();
-    page.handleMessage({msg::FirstStatus, ToRelayOutput, 0, {}, 0});
+    page.model().rebuild();
     auto *relay = child<QComboBox>(&page, "relayChannel");
     key(relay, Qt::Key_Down);
     key(relay, Qt::Key_Down); // Relay_2
@@ -314,27 +322,25 @@ TEST(DevicePagesScreens, GrabBothPagesForBothModels)
         PageFixture f(model);
         f.session.profile().relayCount = model == ModelOrvelA ? 2 : 4;
         const QString tag = model == ModelOrvelA ? "orvel-a" : "orvel-b";
-        DeviceSetupPage device(f.session);
+        DeviceSetupModel deviceModel(f.session);
+        DeviceSetupPage device(deviceModel);
         device.resize(1000, 520);
-        device.handleMessage({msg::Block1, ToDeviceSetup, 0,
-                              "#STC1:000007;TM:2403051407;PS:123456,654321;SA:1;SD:12,0,1;CP:0123456789,2;"
-                              "AP1:13800000001;AP2:;AP3:13800000003;ER:01;XH:23;#",
-                              0});
-        device.handleMessage({msg::VersionReply, ToDeviceSetup, 0, "KASPEN logger V7.1", 0});
+        f.session.replyRoutes().deliver(codes::ReadBlock1, "#STC1:000007;TM:2403051407;PS:123456,654321;SA:1;SD:12,0,1;CP:0123456789,2;"
+                              "AP1:13800000001;AP2:;AP3:13800000003;ER:01;XH:23;#");
+        f.session.replyRoutes().deliver(codes::Version, "KASPEN logger V7.1");
         device.show();
         QApplication::processEvents();
         device.grab().save(dir + "/device-" + tag + ".png");
 
-        RelayOutputPage relay(f.session);
+        RelayOutputModel relayModel(f.session);
+        RelayOutputPage relay(relayModel);
         relay.resize(1000, 520);
         relay.show();
-        relay.handleMessage({msg::FirstStatus, ToRelayOutput, 0, {}, 0});
-        relay.handleMessage({msg::StatusReply, ToRelayOutput, 0, "#STA:000007;O01:1001;#", 0});
-        relay.handleMessage({msg::Block1, ToRelayOutput, 0, "#STC1:000007;OUT1:0030;OUT2:0;OUT3:0005;OUT4:0100;#", 0});
-        relay.handleMessage({msg::Block3, ToRelayOutput, 0,
-                             "#STC3:000007;COUT1:12000000000000001000000000;COUT2:00000000000000000000000000;"
-                             "COUT3:21000000000000000100000000;COUT4:00000000000000010000000000;#",
-                             0});
+        relay.model().rebuild();
+        f.session.replyRoutes().deliver(codes::Status, "#STA:000007;O01:1001;#");
+        f.session.replyRoutes().deliver(codes::ReadBlock1, "#STC1:000007;OUT1:0030;OUT2:0;OUT3:0005;OUT4:0100;#");
+        f.session.replyRoutes().deliver(codes::ReadBlock3, "#STC3:000007;COUT1:12000000000000001000000000;COUT2:00000000000000000000000000;"
+                             "COUT3:21000000000000000100000000;COUT4:00000000000000010000000000;#");
         relay.model().chooseRelay(0);
         QApplication::processEvents();
         relay.grab().save(dir + "/relay-" + tag + ".png");
@@ -342,7 +348,7 @@ TEST(DevicePagesScreens, GrabBothPagesForBothModels)
 }
 
 // The two pages in the main window's settings sheet at 1024x768, for a look by
-// eye (the main window installs them itself; here they replace the stand-ins).
+// eye.
 TEST(DevicePagesScreens, GrabInsideTheMainWindow)
 {
     const QString dir = qEnvironmentVariable("KASPEN_SCREENSHOT_DIR");
@@ -352,13 +358,7 @@ TEST(DevicePagesScreens, GrabInsideTheMainWindow)
         MainWindow w(model);
         w.resize(1024, 768);
         QTabWidget *sheet = w.settingsSheet();
-        auto *device = new DeviceSetupPage(w.session());
-        auto *relay = new RelayOutputPage(w.session());
-        const QString t0 = sheet->tabText(0), t3 = sheet->tabText(3);
-        delete sheet->widget(0);
-        sheet->insertTab(0, device, t0);
-        delete sheet->widget(3);
-        sheet->insertTab(3, relay, t3);
+        RelayOutputPage *relay = w.relayOutputPage();
         w.ShowTab(1);
         w.show();
         const QString tag = model == ModelOrvelA ? "orvel-a" : "orvel-b";
@@ -366,7 +366,7 @@ TEST(DevicePagesScreens, GrabInsideTheMainWindow)
         QApplication::processEvents();
         w.grab().save(dir + "/main-device-" + tag + ".png");
         w.session().profile().relayCount = 2;
-        relay->handleMessage({msg::FirstStatus, ToRelayOutput, 0, {}, 0});
+        relay->model().rebuild();
         sheet->setCurrentIndex(3);
         QApplication::processEvents();
         w.grab().save(dir + "/main-relay-" + tag + ".png");
@@ -378,7 +378,8 @@ TEST(DevicePagesScreens, GrabInsideTheMainWindow)
 TEST(Accessibility, FieldsActOnTheirText)
 {
     PageFixture f(ModelOrvelA);
-    DeviceSetupPage page(f.session);
+    DeviceSetupModel pageModel(f.session);
+    DeviceSetupPage page(pageModel);
     child<QLineEdit>(&page, "enquiryPassword")->setText("333333");
     child<QLineEdit>(&page, "setupPassword")->setText("444444");
     child<QPushButton>(&page, "setPasswords")->click();
@@ -389,8 +390,9 @@ TEST(Accessibility, FieldsActOnTheirText)
     EXPECT_EQ(f.lastWritten(), "222222#ST:000042#");
 
     f.session.profile().relayCount = 2;
-    RelayOutputPage relays(f.session);
-    relays.handleMessage({msg::FirstStatus, ToRelayOutput, 0, {}, 0});
+    RelayOutputModel relaysModel(f.session);
+    RelayOutputPage relays(relaysModel);
+    relays.model().rebuild();
     auto *relay = child<QComboBox>(&relays, "relayChannel");
     key(relay, Qt::Key_Down); // Relay_1
     child<QLineEdit>(&relays, "timeLapse")->setText("0030");

@@ -2,12 +2,12 @@
 
 #include "gui/pages/EthernetSettingPage.h"
 #include "session/EthernetModules.h"
-#include "session/PageMessages.h"
 #include "session/Session.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
 #include "support/SimModules.h"
 #include "support/SimPeer.h"
+#include "support/QueuedCalls.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +30,8 @@ TEST(EthernetSettingWidgets, NamesFieldsShowsAModuleAndFollowsLocksAndMode)
     session.setLink(LinkEthernet);
     EthernetModules modules(session);
     modules.client().setScanAddresses(sims.scanList());
-    EthernetSettingPage page(modules);
+    EthernetSettingModel pageModel(modules);
+    EthernetSettingPage page(pageModel);
     page.resize(900, 560);
     page.show();
 
@@ -61,6 +62,7 @@ TEST(EthernetSettingWidgets, NamesFieldsShowsAModuleAndFollowsLocksAndMode)
     page.edit(M::Server3Port)->insert(QStringLiteral("7x"));
     EXPECT_TRUE(page.edit(M::Server3Port)->text().isEmpty());
     page.edit(M::Server3Port)->insert(QStringLiteral("700001"));
+    test::runQueuedCalls();
     EXPECT_EQ(page.edit(M::Server3Port)->text(), QStringLiteral("70000"));
     EXPECT_EQ(sink.last(), QStringLiteral("Port Number can't over 65535!"));
     page.setButton(M::SetServer3Port)->click();
@@ -85,15 +87,14 @@ TEST(EthernetSettingWidgets, NamesFieldsShowsAModuleAndFollowsLocksAndMode)
     EXPECT_TRUE(page.edit(M::Server1Ip)->isVisible());
 
     // Locks: WM_USER+39 with lParam 1 locks Local IP; wParam 1 the rest.
-    page.handleMessage({msg::LockEthernet, ToEthernetSetting, 1, {}, 1});
+    page.model().lockLocalIp();
     EXPECT_FALSE(page.edit(M::LocalIp)->isEnabled());
     EXPECT_TRUE(page.edit(M::DevicePort)->isEnabled());
     const QString shot = QStringLiteral(KASPEN_BUILD_DIR "/ethernet-setting-page.png");
     page.grab().save(shot);
-    page.handleMessage({msg::LockEthernet, ToEthernetSetting, 1, {}, 0});
+    page.model().setLocked(true);
     EXPECT_FALSE(page.edit(M::DevicePort)->isEnabled());
-    page.handleMessage({msg::LockEthernet, ToEthernetSetting, 0, {}, 0});
+    page.model().setLocked(false);
     EXPECT_TRUE(page.edit(M::DevicePort)->isEnabled());
     EXPECT_FALSE(page.edit(M::LocalIp)->isEnabled());
-    PhoneBook::resetSharedState();
 }

@@ -41,17 +41,19 @@ TEST(EthernetWindow, AutoScanChooseConnectAndSaveExit)
     w.model().ethernetModules().client().setScanAddresses(sims.scanList());
     w.model().ethernetModules().setDemoModule(false);
 
-    // Auto Scan: progress with "Stop %d", then "Command Success" and the book.
+    // Auto Scan: progress with "Stop %d", then what it found and the book.
     w.button("autoScan")->click();
     EXPECT_TRUE(w.progressBar()->isVisible());
     EXPECT_TRUE(w.stopButton()->text().startsWith(QStringLiteral("Stop ")));
     EXPECT_EQ(w.statusText()->text(), QStringLiteral("Command in Progress"));
     ASSERT_TRUE(waitUntil([&] { return !w.model().ethernetModules().operationRunning(); }, 8000));
-    EXPECT_EQ(w.statusText()->text(), QStringLiteral("Command Success"));
+    EXPECT_EQ(w.statusText()->text(), QStringLiteral("Found 1 module(s)"));
     EXPECT_FALSE(w.progressBar()->isVisible());
     ASSERT_TRUE(w.session().phoneBook().EditEthernetEntry("000001", "0123456789", "111111", "222222"));
 
-    // Connect before choosing a Connection ID.
+    // Connect with no Connection ID in the list (the search put the one found there).
+    EXPECT_EQ(w.ethernetConnectionList()->currentText(), QStringLiteral("000001"));
+    w.ethernetConnectionList()->setCurrentIndex(-1);
     w.button("ethernetConnect")->click();
     EXPECT_EQ(sink.last(), QStringLiteral("Before Connect,Please Select Connection ID First!"));
 
@@ -84,7 +86,6 @@ TEST(EthernetWindow, AutoScanChooseConnectAndSaveExit)
     EXPECT_TRUE(exited);
     ASSERT_TRUE(waitUntil([&] { return sims[0].endpoint->dataReceived.size() > before; }, 3000));
     EXPECT_EQ(sims[0].endpoint->dataReceived.last(), QByteArray("222222#SE:1#"));
-    PhoneBook::resetSharedState();
 }
 
 TEST(EthernetWindow, TheDemoModuleIsFoundAndServesTheDemoLogger)
@@ -113,5 +114,4 @@ TEST(EthernetWindow, TheDemoModuleIsFoundAndServesTheDemoLogger)
     spin(300); // the answer to "#SE:0#", which no exchange awaits
     EXPECT_EQ(w.model().runToEnd([&] { w.model().readBlock(1); }), ResultSuccess);
     EXPECT_EQ(w.button("ethernetConnect")->text(), QStringLiteral("Disconnect"));
-    PhoneBook::resetSharedState();
 }

@@ -31,7 +31,6 @@ struct FieldToolsWindow : ::testing::Test {
     void TearDown() override
     {
         SetupLog::setPath(QString());
-        PhoneBook::resetSharedState();
     }
     QStringList items(const QComboBox *c)
     {
@@ -67,10 +66,9 @@ TEST_F(FieldToolsWindow, PortListSaysWhatEachPortIsAndKeepsATypedPath)
 
 TEST_F(FieldToolsWindow, SaveLogWritesEveryEntryAndSmsStatesShow)
 {
-    PhoneBook book;
-    book.AddGsmEntry("000001", "0123456789", "111111", "222222");
-    book.SelectGsmEntry("000001");
+    PhoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222");
     MainWindow w(ModelOrvelA);
+    w.session().phoneBook().SelectGsmEntry("000001");
     w.model().exchange().setTimerDriven(false);
     w.model().selectLink(LinkGsmModem);
     auto owned = std::make_unique<test::FakeLine>();
@@ -82,18 +80,26 @@ TEST_F(FieldToolsWindow, SaveLogWritesEveryEntryAndSmsStatesShow)
     w.model().versionQuery();
     QCoreApplication::processEvents();
     line->reply("AT+BJSD\r\nOK\r\nmessage send\r\n");
-    EXPECT_TRUE(w.smsStateLabel()->text().startsWith(QStringLiteral("SMS 111111#CHECKVR: message send ")))
+    // The status line shows the password part as dots.
+    EXPECT_TRUE(w.smsStateLabel()->text().startsWith(QStringLiteral("SMS \u2022\u2022\u2022\u2022\u2022\u2022#CHECKVR: message send ")))
         << w.smsStateLabel()->text().toStdString();
     line->reply("V2.13");
 
-    const QString path = dir.filePath("session.log");
-    ASSERT_TRUE(w.saveLog(path));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[0].endsWith(" \u2192 GSM Modem AT+BJSD=10,0123456789,111111#CHECKVR\\r\\n")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(" \u2190 GSM Modem V2.13"));
+    // For support: the passwords as dots, unless they are asked for.
+    for (const bool include : {false, true}) {
+        const QString path = dir.filePath(include ? "session-with-passwords.log" : "session.log");
+        ASSERT_TRUE(w.saveLog(path, include));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        const QList<QByteArray> lines = text.split('\n');
+        ASSERT_EQ(lines.size(), 4);
+        const QByteArray password = include ? QByteArray("111111") : QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022").toUtf8();
+        EXPECT_TRUE(lines[0].endsWith(" \u2192 GSM Modem AT+BJSD=10,0123456789," + password + "#CHECKVR\\r\\n"))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[2].endsWith(" \u2190 GSM Modem V2.13"));
+        EXPECT_EQ(text.contains("111111"), include);
+    }
 
     EXPECT_FALSE(w.saveLog(dir.filePath("no/such/dir/session.log")));
     ASSERT_FALSE(sink.shown.isEmpty());

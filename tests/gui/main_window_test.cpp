@@ -5,7 +5,6 @@
 #include "gui/ModelSelectDialog.h"
 #include "support/RecordingSink.h"
 #include "gui/pages/PhoneBookPage.h"
-#include "gui/common/PlaceholderPage.h"
 #include "gui/pages/EthernetSettingPage.h"
 
 #include <QComboBox>
@@ -163,13 +162,8 @@ TEST(MainWindow, LinkRadiosOnOrvelB)
 {
     MainWindow w(ModelOrvelB);
     w.show();
-    QList<PageMessage> book, batch;
-    QObject::connect(&w, &MainWindow::pageMessageDelivered, [&](unsigned target, const PageMessage &m) {
-        if (target == ToPhoneBook)
-            book << m;
-        if (target == ToBatchSetup)
-            batch << m;
-    });
+    QList<Link> links; // what the phone book and Batch Setup pages are told
+    QObject::connect(&w.model(), &MainModel::linkChanged, [&](Link l) { links << l; });
 
     w.gsmRadio()->click();
     EXPECT_EQ(w.session().link(), LinkGsmModem);
@@ -183,13 +177,8 @@ TEST(MainWindow, LinkRadiosOnOrvelB)
     EXPECT_FALSE(w.button("init")->isVisible());
     EXPECT_EQ(w.button("batch")->text(), "M test");
     EXPECT_TRUE(w.button("modemVersion")->isVisible());
-    ASSERT_EQ(book.size(), 1);
-    EXPECT_EQ(book[0].message, msg::BookView);
-    EXPECT_EQ(book[0].wParam, 0);
+    EXPECT_EQ(links, QList<Link>{LinkGsmModem});
     EXPECT_EQ(w.phoneBookPage()->view(), PhoneBookView::Gsm);
-    ASSERT_EQ(batch.size(), 1);
-    EXPECT_EQ(batch[0].wParam, 0);
-    EXPECT_EQ(batch[0].lParam, 0);
     EXPECT_FALSE(w.batchSetupPage()->model().batchButtonsEnabled()); // no batch setup on the GSM modem
 
     w.ethernetRadio()->click();
@@ -203,11 +192,8 @@ TEST(MainWindow, LinkRadiosOnOrvelB)
     EXPECT_TRUE(w.button("init")->isVisible());
     EXPECT_EQ(w.button("batch")->text(), "Batch");
     EXPECT_FALSE(w.button("modemVersion")->isVisible());
-    ASSERT_EQ(book.size(), 2);
-    EXPECT_EQ(book[1].wParam, 1);
+    EXPECT_EQ(links, (QList<Link>{LinkGsmModem, LinkEthernet}));
     EXPECT_EQ(w.phoneBookPage()->view(), PhoneBookView::Ethernet);
-    ASSERT_EQ(batch.size(), 2);
-    EXPECT_EQ(batch[1].lParam, 1);
     EXPECT_TRUE(w.batchSetupPage()->model().batchButtonsEnabled());
 
     // Choosing Ethernet again does not add a second Network tab.
@@ -310,7 +296,9 @@ TEST(MainWindow, BufferClearEmptiesBothPanes)
 {
     MainWindow w(ModelOrvelA);
     w.model().addSendLogEntry("111111#CHEACK1#");
-    EXPECT_TRUE(w.sendLogsPane()->toPlainText().contains("111111#CHEACK1#"));
+    // The pane shows the password part as dots.
+    EXPECT_TRUE(w.sendLogsPane()->toPlainText().contains(QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022#CHEACK1#")));
+    EXPECT_FALSE(w.sendLogsPane()->toPlainText().contains("111111"));
     w.button("bufferClear")->click();
     EXPECT_TRUE(w.sendLogsPane()->toPlainText().isEmpty());
     EXPECT_TRUE(w.dataLogsPane()->toPlainText().isEmpty());

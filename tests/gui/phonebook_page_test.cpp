@@ -1,7 +1,11 @@
 #include "gui/pages/PhoneBookPage.h"
+#include "gui/common/PasswordMasking.h"
 
 #include "records/PhoneBook.h"
+#include "session/Session.h"
+#include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
+#include "support/QueuedCalls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,6 +28,7 @@ void leave(QLineEdit *e)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(e, &out);
+    test::runQueuedCalls();
 }
 
 void type(QLineEdit *e, const QString &text)
@@ -31,6 +36,7 @@ void type(QLineEdit *e, const QString &text)
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(e, &press);
+        test::runQueuedCalls();
     }
 }
 
@@ -42,17 +48,20 @@ QStringList column(const QTableWidget *t, int c)
     return out;
 }
 
+// The page of one model over a session's phone book of its own.
+struct BookPage {
+    explicit BookPage(int modelCode) : session(modelCode), model(session), page(model) {}
+    Session session;
+    PhoneBookModel model;
+    PhoneBookPage page;
+};
+
 class PhoneBookPageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        PhoneBook::setDirectory(dir.path());
-        PhoneBook::resetSharedState();
-    }
-    void TearDown() override { PhoneBook::resetSharedState(); }
+    void SetUp() override { test::emptyPhoneBook(dir.path()); }
     void writeGsm(const QByteArray &records)
     {
-        QFile f(PhoneBook::gsmBookPath());
+        QFile f(PhoneBook(dir.path()).gsmBookPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<HEALTHCHECK>\r\n" + records + "</HEALTHCHECK>\r\n");
     }
@@ -72,7 +81,8 @@ protected:
 
 TEST_F(PhoneBookPageTest, ModelCodeChoosesTheStartingViewAndTheMessageSwitchesIt)
 {
-    PhoneBookPage orvelA(7), orvelB(13);
+    BookPage a(7), b(13);
+    PhoneBookPage &orvelA = a.page, &orvelB = b.page;
     auto gsmShown = [](PhoneBookPage &p) {
         return !p.gsmList()->isHidden() && !p.gsmAddButton()->isHidden() && !p.gsmEditButton()->isHidden()
                && !p.gsmDeleteButton()->isHidden() && p.ethernetList()->isHidden() && p.ethernetEditButton()->isHidden()
@@ -85,9 +95,9 @@ TEST_F(PhoneBookPageTest, ModelCodeChoosesTheStartingViewAndTheMessageSwitchesIt
     };
     EXPECT_TRUE(gsmShown(orvelA));
     EXPECT_TRUE(ethernetShown(orvelB));
-    orvelB.switchView(0);
+    orvelB.switchView(PhoneBookView::Gsm);
     EXPECT_TRUE(gsmShown(orvelB));
-    orvelA.switchView(1);
+    orvelA.switchView(PhoneBookView::Ethernet);
     EXPECT_TRUE(ethernetShown(orvelA));
     EXPECT_EQ(orvelA.view(), PhoneBookView::Ethernet);
 
@@ -106,7 +116,8 @@ TEST_F(PhoneBookPageTest, ModelCodeChoosesTheStartingViewAndTheMessageSwitchesIt
 
 TEST_F(PhoneBookPageTest, FieldChecksOnLeavingAndOnChange)
 {
-    PhoneBookPage page(7);
+    BookPage pageBook(7);
+    PhoneBookPage &page = pageBook.page;
     struct Case {
         QLineEdit *edit;
         QString typed;
@@ -141,7 +152,8 @@ TEST_F(PhoneBookPageTest, FieldChecksOnLeavingAndOnChange)
 
 TEST_F(PhoneBookPageTest, ButtonsRefuseEmptyFieldsWithTheirMessages)
 {
-    PhoneBookPage page(7);
+    BookPage pageBook(7);
+    PhoneBookPage &page = pageBook.page;
     struct Case {
         int view;
         QPushButton *button;
@@ -159,20 +171,21 @@ TEST_F(PhoneBookPageTest, ButtonsRefuseEmptyFieldsWithTheirMessages)
         {1, page.ethernetDeleteButton(), {"000001", "1", "111111", ""}, "Setup Password Is Null!"},
     };
     for (const auto &c : cases) {
-        page.switchView(c.view);
+        page.switchView(PhoneBookView(c.view));
         fill(page, c.fields[0], c.fields[1], c.fields[2], c.fields[3]);
         sink.clear();
         c.button->click();
         EXPECT_EQ(sink.texts(), QStringList{c.message}) << c.message.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(PhoneBook::gsmBookPath()));
-    EXPECT_FALSE(QFile::exists(PhoneBook::ethernetBookPath()));
+    EXPECT_FALSE(QFile::exists(PhoneBook(dir.path()).gsmBookPath()));
+    EXPECT_FALSE(QFile::exists(PhoneBook(dir.path()).ethernetBookPath()));
 }
 
 TEST_F(PhoneBookPageTest, AddEditDeleteAndSelect)
 {
-    PhoneBookPage page(7);
-    PhoneBook pb;
+    BookPage pageBook(7);
+    PhoneBookPage &page = pageBook.page;
+    PhoneBook &pb = pageBook.session.phoneBook();
     fill(page, "000001", "+491", "111111", "222222");
     page.gsmAddButton()->click();
     fill(page, "000002", "+492", "333333", "444444");
@@ -210,8 +223,8 @@ TEST_F(PhoneBookPageTest, AddEditDeleteAndSelect)
 
     // Ethernet view: edit and delete (records come from elsewhere).
     pb.AddEthernetEntry("000007", "7", "777777", "777777", "10.0.0.7", "MAC-7");
-    page.switchView(1);
-    page.reloadBook(1);
+    page.switchView(PhoneBookView::Ethernet);
+    page.reloadBook(PhoneBookView::Ethernet);
     ASSERT_EQ(page.ethernetList()->rowCount(), 1);
     page.ethernetList()->selectRow(0);
     page.setupEdit()->setText("999999");
@@ -227,28 +240,30 @@ TEST_F(PhoneBookPageTest, AddEditDeleteAndSelect)
 TEST_F(PhoneBookPageTest, ReloadMessageFillsEditsAtTheNextReload)
 {
     writeGsm("<Records ID=\"000005\" Phone=\"5\" EnquiryPassword=\"555555\" SetupPassword=\"565656\" />\r\n");
-    PhoneBookPage page(7);
-    page.reloadBook(0); // WM_USER+16
+    BookPage pageBook(7);
+    PhoneBookPage &page = pageBook.page;
+    page.reloadBook(PhoneBookView::Gsm);
     EXPECT_EQ(page.gsmList()->rowCount(), 1);
     EXPECT_EQ(page.idEdit()->text(), "");
     EXPECT_TRUE(page.fillEditsPending());
-    page.reloadBook(0);
+    page.reloadBook(PhoneBookView::Gsm);
     EXPECT_EQ(page.idEdit()->text(), "000005");
     EXPECT_EQ(page.phoneEdit()->text(), "5");
     EXPECT_EQ(page.enquiryEdit()->text(), "555555");
     EXPECT_EQ(page.setupEdit()->text(), "565656");
     EXPECT_TRUE(page.fillEditsPending()); // set again by the second message
 
-    // The same through the main window's message hand-over.
-    PhoneBookPage viaMessages(7);
-    viaMessages.handleMessage({msg::BookView, ToPhoneBook, 1});
-    EXPECT_EQ(viaMessages.view(), PhoneBookView::Ethernet);
-    viaMessages.handleMessage({msg::ReloadBook, ToPhoneBook, 0});
-    viaMessages.handleMessage({msg::ReloadBook, ToPhoneBook, 0});
-    EXPECT_EQ(viaMessages.gsmList()->rowCount(), 1);
-    EXPECT_EQ(viaMessages.idEdit()->text(), "000005");
-    viaMessages.handleMessage({msg::BookView, ToPhoneBook, 0});
-    EXPECT_EQ(viaMessages.view(), PhoneBookView::Gsm);
+    // The same through the page's model, as the main model's signals drive it.
+    BookPage viaModelBook(7);
+    PhoneBookPage &viaModel = viaModelBook.page;
+    viaModelBook.model.followLink(LinkEthernet);
+    EXPECT_EQ(viaModel.view(), PhoneBookView::Ethernet);
+    viaModelBook.model.bookChanged(BookKind::Gsm);
+    viaModelBook.model.bookChanged(BookKind::Gsm);
+    EXPECT_EQ(viaModel.gsmList()->rowCount(), 1);
+    EXPECT_EQ(viaModel.idEdit()->text(), "000005");
+    viaModelBook.model.followLink(LinkGsmModem);
+    EXPECT_EQ(viaModel.view(), PhoneBookView::Gsm);
 }
 
 TEST_F(PhoneBookPageTest, ShowingReloadsAndHeaderClicksSortByteWise)
@@ -257,7 +272,8 @@ TEST_F(PhoneBookPageTest, ShowingReloadsAndHeaderClicksSortByteWise)
              "<Records ID=\"000009\" Phone=\"9\" EnquiryPassword=\"1\" SetupPassword=\"1\" />\r\n"
              "<Records ID=\"000100\" Phone=\"100\" EnquiryPassword=\"1\" SetupPassword=\"1\" />\r\n");
     PhoneBook().AddEthernetEntry("000002", "2", "1", "1", "ip", "mac");
-    PhoneBookPage page(13);
+    BookPage pageBook(13);
+    PhoneBookPage &page = pageBook.page;
     page.resize(960, 500);
     page.show();
     QApplication::processEvents();
@@ -270,7 +286,7 @@ TEST_F(PhoneBookPageTest, ShowingReloadsAndHeaderClicksSortByteWise)
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(page.ethernetList()->columnWidth(c), want[c]) << c;
 
-    page.switchView(0);
+    page.switchView(PhoneBookView::Gsm);
     QApplication::processEvents();
     QHeaderView *gsmHeader = page.gsmList()->horizontalHeader();
     emit gsmHeader->sectionClicked(1);
@@ -284,4 +300,40 @@ TEST_F(PhoneBookPageTest, ShowingReloadsAndHeaderClicksSortByteWise)
     emit gsmHeader->sectionClicked(0);
     EXPECT_EQ(column(page.gsmList(), 0), (QStringList{"000009", "000010", "000100"}));
     EXPECT_TRUE(sink.shown.isEmpty());
+}
+
+// Another program changed the entry after the list was shown: Edit reads the
+// book again, shows the entry as it is now and changes nothing until the
+// user presses Edit again.
+TEST_F(PhoneBookPageTest, EditReadsABookThatAnotherProgramChanged)
+{
+    writeGsm("<Records ID=\"000001\" Phone=\"0111\" EnquiryPassword=\"111111\" SetupPassword=\"222222\" />\r\n");
+    // The password column is read as it shows with passwords shown.
+    ui::PasswordReveal::instance().setShown(true);
+    struct Hide {
+        ~Hide() { ui::PasswordReveal::instance().setShown(false); }
+    } hide;
+    BookPage pageBook(7);
+    PhoneBookPage &page = pageBook.page;
+    page.show();
+    ASSERT_EQ(column(page.gsmList(), 1), QStringList{"0111"});
+    // kaspen-cli changes the phone number meanwhile.
+    writeGsm("<Records ID=\"000001\" Phone=\"0999\" EnquiryPassword=\"111111\" SetupPassword=\"222222\" />\r\n");
+    fill(page, "000001", "0111", "111111", "333333");
+    page.gsmEditButton()->click();
+    EXPECT_TRUE(sink.last().startsWith("The entry 000001 was changed by another program")) << qPrintable(sink.last());
+    EXPECT_EQ(column(page.gsmList(), 1), QStringList{"0999"});
+    EXPECT_EQ(column(page.gsmList(), 3), QStringList{"222222"});
+    // Pressed again, the user's values go in.
+    page.gsmEditButton()->click();
+    EXPECT_EQ(column(page.gsmList(), 3), QStringList{"333333"});
+    // A change of another entry does not stop an edit.
+    writeGsm("<Records ID=\"000002\" Phone=\"0222\" EnquiryPassword=\"111111\" SetupPassword=\"222222\" />\r\n"
+             "<Records ID=\"000001\" Phone=\"0111\" EnquiryPassword=\"111111\" SetupPassword=\"333333\" />\r\n");
+    sink.clear();
+    fill(page, "000001", "0111", "111111", "444444");
+    page.gsmEditButton()->click();
+    EXPECT_TRUE(sink.shown.isEmpty()) << qPrintable(sink.last());
+    EXPECT_EQ(column(page.gsmList(), 0), (QStringList{"000002", "000001"}));
+    EXPECT_EQ(column(page.gsmList(), 3), (QStringList{"222222", "444444"}));
 }

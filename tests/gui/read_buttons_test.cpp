@@ -7,7 +7,13 @@
 #include "support/FakeLine.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
-#include "gui/common/PlaceholderPage.h"
+#include "pages/alarms/AlarmMessageModel.h"
+#include "pages/channels/AnalogChannelModel.h"
+#include "pages/channels/DigitalChannelModel.h"
+#include "pages/datarecord/DataRecordModel.h"
+#include "pages/device/DeviceSetupModel.h"
+#include "pages/device/RelayOutputModel.h"
+#include "pages/ethernet/EthernetSettingModel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,21 +40,10 @@ struct ButtonsFixture : ::testing::Test {
         SetupLog::setPath(QString());
         test::emptyPhoneBook(dir.path());
     }
-    void addDevice()
-    {
-        PhoneBook book;
-        book.AddGsmEntry("000001", "0123456789", "111111", "222222");
-        book.SelectGsmEntry("000001");
-    }
-    test::FakeLine *connect(MainWindow &w)
-    {
-        auto line = std::make_unique<test::FakeLine>();
-        test::FakeLine *raw = line.get();
-        line->open();
-        w.session().setSerialLine(std::move(line));
-        w.session().serialRecord().link = w.session().link();
-        return raw;
-    }
+    void addDevice() { PhoneBook().AddGsmEntry("000001", "0123456789", "111111", "222222"); }
+    // The logger 000001 chosen in the window, as the Connection list does.
+    static void choose(MainWindow &w) { w.session().phoneBook().SelectGsmEntry("000001"); }
+    test::FakeLine *connect(MainWindow &w) { return test::openFakeSerialLine(w.session()); }
     QTemporaryDir dir;
     test::RecordingSink sink;
 };
@@ -86,6 +81,8 @@ TEST_F(ButtonsFixture, RefusalsOfTheReadParametersGroup)
         if (c.device)
             addDevice();
         MainWindow w(c.model);
+        if (c.device)
+            choose(w);
         w.show();
         if (c.link == LinkGsmModem)
             w.selectLinkRadio(LinkGsmModem);
@@ -106,6 +103,7 @@ TEST_F(ButtonsFixture, QueryButtonsSendAndShowTheirPage)
 {
     addDevice();
     MainWindow w(ModelOrvelA);
+    choose(w);
     w.show();
     auto *line = connect(w);
     struct Case {
@@ -138,26 +136,21 @@ TEST_F(ButtonsFixture, InitConfirmsThenHandsOverToBatchSetup)
 {
     addDevice();
     MainWindow w(ModelOrvelA);
+    choose(w);
     w.show();
     connect(w);
-    QList<PageMessage> batch;
-    QObject::connect(&w, &MainWindow::pageMessageDelivered, [&](unsigned target, const PageMessage &m) {
-        if (target == ToBatchSetup)
-            batch << m;
-    });
+    QList<int> inits; // the default file's model, each time Init was confirmed
+    QObject::connect(&w.model(), &MainModel::initConfirmed, [&](int model) { inits << model; });
     sink.answer = false;
     w.button("init")->click();
     ASSERT_EQ(sink.questions.size(), 1);
     EXPECT_TRUE(sink.questions[0].startsWith("Please confirm to initialize the device."));
-    EXPECT_TRUE(batch.isEmpty());
+    EXPECT_TRUE(inits.isEmpty());
 
     sink.answer = true;
     w.session().profile().humidityCalibration = true;
     w.button("init")->click();
-    ASSERT_EQ(batch.size(), 2);
-    EXPECT_EQ(batch[0].message, msg::LoadDefaultFile);
-    EXPECT_EQ(batch[0].lParam, ModelOrvelA);
-    EXPECT_EQ(batch[1].message, msg::RunInit);
+    EXPECT_EQ(inits, QList<int>{ModelOrvelA});
     // The Batch Setup page lists the default file and runs it.
     EXPECT_GE(w.batchSetupPage()->listView()->model()->rowCount(), 40);
     EXPECT_TRUE(w.batchSetupPage()->model().running());
@@ -169,37 +162,45 @@ TEST_F(ButtonsFixture, BatchAndClearReachThePages)
 {
     addDevice();
     MainWindow w(ModelOrvelA);
+    choose(w);
     w.show();
     connect(w);
-    QList<PageMessage> batch;
-    QObject::connect(&w, &MainWindow::pageMessageDelivered, [&](unsigned target, const PageMessage &m) {
-        if (target == ToBatchSetup)
-            batch << m;
-    });
+    int listed = 0;
+    QObject::connect(&w.model(), &MainModel::batchListRequested, [&] { ++listed; });
     w.button("batch")->click();
-    ASSERT_EQ(batch.size(), 1);
-    EXPECT_EQ(batch[0].message, msg::BatchNotice);
-    EXPECT_EQ(batch[0].wParam, 1);
-    EXPECT_EQ(batch[0].lParam, 1);
+    EXPECT_EQ(listed, 1);
     EXPECT_EQ(w.settingsSheet()->currentIndex(), 7);
     EXPECT_TRUE(w.batchSetupPage()->model().bandFlag());
 
-    batch.clear();
-    unsigned cleared = 0;
-    QObject::connect(&w, &MainWindow::pageMessageDelivered, [&](unsigned target, const PageMessage &m) {
-        if (m.message == msg::ClearFields)
-            cleared |= target;
-    });
+    listed = 0;
+    // Clear reaches every page but Batch Setup and the phone book.
+    QStringList cleared;
+    PageSet &p = w.pages();
+    auto note = [&](auto *model, auto signal, const char *name) {
+        QObject::connect(model, signal, [&cleared, name] { cleared << name; });
+    };
+    note(&p.deviceSetup(), &DeviceSetupModel::valuesReplaced, "Device Setup");
+    note(&p.analogChannel(), &AnalogChannelModel::valuesReplaced, "Analog Channel");
+    note(&p.digitalChannel(), &DigitalChannelModel::valuesReplaced, "Digital/Pulse Channel");
+    note(&p.relayOutput(), &RelayOutputModel::valuesReplaced, "Relay Output");
+    note(&p.adAlarmMessage(), &AlarmMessageModel::valuesReplaced, "AD Alarm Message");
+    note(&p.inAlarmMessage(), &AlarmMessageModel::valuesReplaced, "IN Alarm Message");
+    note(&p.dataRecord(), &DataRecordModel::cleared, "Data Record");
+    note(&p.ethernetSetting(), &EthernetSettingModel::cleared, "Ethernet Setting");
+    int batchRows = 0;
+    QObject::connect(&p.batchSetup().list(), &QAbstractItemModel::modelReset, [&] { ++batchRows; });
     w.button("clear")->click();
-    EXPECT_EQ(cleared, unsigned(ToDeviceSetup | ToAnalogChannel | ToDigitalChannel | ToRelayOutput | ToAdAlarmMessage
-                                | ToInAlarmMessage | ToDataRecord | ToEthernetSetting));
-    EXPECT_TRUE(batch.isEmpty());
+    EXPECT_EQ(cleared, (QStringList{"Device Setup", "Analog Channel", "Digital/Pulse Channel", "Relay Output",
+                                    "AD Alarm Message", "IN Alarm Message", "Data Record", "Ethernet Setting"}));
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(batchRows, 0);
 }
 
 TEST_F(ButtonsFixture, EnterTriggersReadBlock1AndCtrlIResets)
 {
     addDevice();
     MainWindow w(ModelOrvelA);
+    choose(w);
     w.show();
     QApplication::setActiveWindow(&w);
     auto *line = connect(w);
@@ -230,6 +231,7 @@ TEST_F(ButtonsFixture, ModemCommandsGoToTheModemAsTheyAre)
 {
     addDevice();
     MainWindow w(ModelOrvelA);
+    choose(w);
     w.show();
     w.selectLinkRadio(LinkGsmModem);
     auto *line = connect(w);

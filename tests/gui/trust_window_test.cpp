@@ -296,7 +296,7 @@ TEST_F(TrustFixture, UnsentEditsAreMarkedAndAReadAsksFirst)
     w.button("read1")->click();
     EXPECT_EQ(sink.questions.size(), 1);
     EXPECT_TRUE(line->written.last().contains("#CHEACK1#"));
-    answer(w, line, "#STC1:000007;TM:2403051407;PS:111111,222222;SA:1;SD:12,0,1;CP:0123,9;AP8:888;ER:00;XH:23;#");
+    answer(w, line, "#STC1:000042;TM:2403051407;PS:111111,222222;SA:1;SD:12,0,1;CP:0123,9;AP8:888;ER:00;XH:23;#");
     EXPECT_FALSE(unsent->isMarked(logging));
     EXPECT_TRUE(unsent->marked(w.deviceSetupPage()).isEmpty());
 
@@ -653,7 +653,7 @@ TEST(TrustScreen, MainWindowInADarkPalette)
         EXPECT_TRUE(w.grab().save(QDir(shotDir(tmp)).filePath("trust-dark.png")));
         // The batch list takes the dark grounds too.
         w.session().batchTable().replaceAll({{11002, "222222#ST:000041#"}, {11003, "222222#SA:2#"}});
-        w.batchSetupPage()->handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 0});
+        w.batchSetupPage()->model().listTable(false);
         w.settingsSheet()->setCurrentIndex(7);
         QAbstractItemModel *list = w.batchSetupPage()->listView()->model();
         ASSERT_EQ(list->rowCount(), 2);

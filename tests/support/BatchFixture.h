@@ -6,6 +6,7 @@
 #include "session/Session.h"
 #include "protocol/CommandCodes.h"
 #include "pages/batch/BatchSetupModel.h"
+#include "session/CommandExchange.h"
 #include "support/FakeLine.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -51,7 +52,6 @@ public:
     ~BatchFixture()
     {
         model_.reset();
-        PhoneBook::resetSharedState();
     }
 
     BatchSetupModel &model() { return *model_; }
@@ -70,7 +70,7 @@ public:
     void list(const std::vector<std::pair<int, QByteArray>> &entries, bool band = false)
     {
         session.batchTable().replaceAll(entries);
-        model().handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, band ? 1 : 0});
+        model().listTable(band);
     }
 
     // Runs the event loop until the run has ended and no result is pending,
@@ -103,7 +103,7 @@ public:
     // the first four kinds.
     std::function<ResultTiming()> timing;
 
-    QTemporaryDir bookDir; // the phone book of the test
+    ScratchBooks bookDir; // the phone book of the test
     Session session;
     FakeLine *line = nullptr;
     RecordingSink sink;
@@ -156,8 +156,16 @@ private:
         const int code = rec.commandCode;
         rec.commandCode = codes::None;
         --pendingResults;
-        if (code == codes::Batch || code == codes::Passwords) // WM_USER+18 wParam 2
-            model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, status.toLatin1(), 0});
+        if (code == codes::Batch || code == codes::Passwords)
+            model().commandFinished(resultShownAs(status), status);
+    }
+    // The result the fake exchange's status text stands for.
+    static ResultCode resultShownAs(const QString &status)
+    {
+        for (const ResultCode r : {ResultSuccess, ResultRefused, ResultNoReply, ResultPasswordError, ResultDataError})
+            if (resultText(r, false) == status)
+                return r;
+        return ResultLineLost;
     }
 
     std::unique_ptr<BatchSetupModel> model_;

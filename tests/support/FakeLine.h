@@ -4,9 +4,11 @@
 // logger had answered.
 
 #include "links/CommandLink.h"
+#include "session/Session.h"
 
 #include <QList>
 #include <functional>
+#include <memory>
 
 namespace kaspen::test {
 
@@ -52,5 +54,17 @@ private:
     LinkKind m_kind = LinkKind::Serial;
     bool m_open = false;
 };
+
+// Opens a fake serial line on session as Connect does: the serial record
+// takes the session's link.
+inline FakeLine *openFakeSerialLine(Session &session)
+{
+    auto line = std::make_unique<FakeLine>();
+    FakeLine *raw = line.get();
+    line->open();
+    session.setSerialLine(std::move(line));
+    session.serialRecord().link = session.link();
+    return raw;
+}
 
 } // namespace kaspen::test

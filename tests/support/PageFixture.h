@@ -1,9 +1,9 @@
 #pragma once
-#include "support/PhoneBookScratch.h"
-#include <QTemporaryDir>
 // A Session wired for page tests: a fake serial line and a fake, open
 // Ethernet link, one current phone book entry, and everything the session
 // hands on recorded.
+
+#include "support/PhoneBookScratch.h"
 
 #include "session/Session.h"
 #include "support/FakeLine.h"
@@ -22,7 +22,7 @@ struct SubmittedEthernet {
 
 class PageFixture {
 public:
-    QTemporaryDir bookDir; // the phone book of the test
+    ScratchBooks bookDir; // the phone book of the test
     // model 7 (ORVEL-A) starts on RS232, 13 (ORVEL-B) on Ethernet.
     explicit PageFixture(int model, int link = -1)
         : session(model)
@@ -46,7 +46,6 @@ public:
         setEntry("000001", "0123456789", "111111", "222222");
         QObject::connect(&session, &Session::sendLogEntry, [this](const QByteArray &t) { logs.append(t); });
     }
-    ~PageFixture() { PhoneBook::resetSharedState(); }
 
     // Replaces the current entry of both books.
     void setEntry(const QByteArray &id, const QByteArray &phone, const QByteArray &enquiry, const QByteArray &setup)

@@ -1,5 +1,5 @@
 #include "pages/alarms/AlarmMessageModel.h"
-#include "pages/alarms/AlarmSlots.h"
+#include "protocol/AlarmSlots.h"
 #include "support/PageFixture.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +117,15 @@ TEST(AlarmMessageModel, SetButtons)
         {In, 0, 0, true, "Mains back", "222222#SMSSET41:1,10,Mains back#", 19041, ""},
         {In, 10, 1, true, "hidden row", "222222#SMSSET51:1,10,hidden row#", 19051, ""},
         {In, 3, 1, true, "", "", 0, "Digital Input Channel IN03 Content is empty!"},
+        // Bytes that frame a command never go inside one.
+        {Ad, 5, 0, true, "a#PS:000000,000000", "", 0,
+         "Analog Channel AD05 Content holds \"#\", which the logger would read as part of the command, not of the "
+         "text: nothing was sent. Remove it and set again."},
+        {In, 2, 0, true, "door\r\nAT+BJSD=1,9,x", "", 0,
+         "Digital Input Channel IN02 Content holds the control character 0x0D, which the logger would read as part of "
+         "the command, not of the text: nothing was sent. Remove it and set again."},
+        {Ad, 1, 0, false, "not sent#", "222222#SMSSET01:0#", 19001, ""}, // the box is clear: the text stays home
+        {Ad, 1, 0, true, "50% full, pump 1!", "222222#SMSSET01:1,17,50% full, pump 1!#", 19001, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(pageName(c.page)) + " row " + std::to_string(c.row) + " column "
@@ -325,9 +334,9 @@ TEST(AlarmMessageModel, ReadBack)
             m.setCell(row, column, c.tickedBefore, "before");
         int changes = 0;
         QObject::connect(&m, &AlarmMessageModel::cellChanged, [&] { ++changes; });
-        // As the main window delivers it: the exchange ran under 19100 + NN.
+        // As the reply intake hands it on: the exchange ran under 19100 + NN.
         f.session.serialRecord().commandCode = 19100 + c.slot;
-        m.handleMessage({msg::AlarmText, ToAdAlarmMessage | ToInAlarmMessage, 0, c.reply});
+        f.session.replyRoutes().deliver(19100 + c.slot, c.reply);
         EXPECT_EQ(changes, c.taken ? 1 : 0);
         EXPECT_EQ(f.sink.texts(), c.cutMessage ? QStringList{"Message Content can't over 60 Number!"} : QStringList{});
         if (known) {
@@ -345,7 +354,7 @@ TEST(AlarmMessageModel, ClearEmptiesEveryEditAndKeepsTheBoxes)
     for (int r = 0; r < in.rowCount(); ++r)
         for (int c = 0; c < 2; ++c)
             in.setCell(r, c, (r + c) % 2 == 0, "text");
-    in.handleMessage({msg::ClearFields, ToInAlarmMessage, 0, {}});
+    in.clear();
     for (int r = 0; r < in.rowCount(); ++r) {
         for (int c = 0; c < 2; ++c) {
             EXPECT_EQ(in.text(r, c), "") << r; // hidden rows IN05 ... IN10 included

@@ -182,7 +182,7 @@ TEST(DefaultFiles, BothModelsLoadCheckedAndReSaveByteForByte)
         const QString path = BatchSetupModel::defaultFilePath(model);
         EXPECT_EQ(QFileInfo(path).dir(), QDir(QCoreApplication::applicationDirPath()));
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
-        f.model().handleMessage({msg::LoadDefaultFile, ToBatchSetup, 0, {}, model}); // WM_USER+19
+        f.model().loadDefaultFile(model);
         EXPECT_TRUE(f.sink.shown.isEmpty());
         const int rows = f.model().list().rowCount();
         EXPECT_GE(rows, 40);
@@ -204,8 +204,7 @@ TEST(DefaultFiles, InitLoadsAndRunsTheDefaultFile)
 {
     ConfigFixture f;
     f.list({{11002, "222222#ST:000077#"}}); // what the list held before
-    f.model().handleMessage({msg::LoadDefaultFile, ToBatchSetup, 0, {}, ModelOrvelA}); // WM_USER+19
-    f.model().handleMessage({msg::RunInit, ToBatchSetup, 0, {}, 0});                   // WM_USER+22
+    f.model().runInitialisation(ModelOrvelA);
     ASSERT_TRUE(f.waitIdle());
     const int rows = f.model().list().rowCount();
     EXPECT_EQ(f.line->written.size(), rows);
@@ -219,8 +218,7 @@ TEST(DefaultFiles, InitWithAMissingDefaultFileSendsNothing)
 {
     ConfigFixture f;
     f.list({{11002, "222222#ST:000077#"}});
-    f.model().handleMessage({msg::LoadDefaultFile, ToBatchSetup, 0, {}, 99});
-    f.model().handleMessage({msg::RunInit, ToBatchSetup, 0, {}, 0});
+    f.model().runInitialisation(99);
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.model().running());
     EXPECT_TRUE(f.line->written.isEmpty());

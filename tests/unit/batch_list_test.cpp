@@ -54,6 +54,35 @@ TEST(BatchListRebuild, RowsInCodeOrderWithDescriptionAndHiddenColumns)
     EXPECT_EQ(list.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), "Parameters");
 }
 
+// The columns show each field by name with its unit; the batch description's
+// texts stay on the row for the files, the audit trail and kaspen-cli.
+TEST(BatchListRebuild, RowsShowFieldsByNameWithUnits)
+{
+    BatchListModel list;
+    list.rebuild({{11005, "222222#SA:5#"},
+                  {12003, "222222#AD13:2,35.00,-5.00#"},
+                  {12207, "222222#AD07:1.000,0.000,1.000,0,50.00,-10.0#"},
+                  {14013, "222222#OC1:10200000000000001000000000#"},
+                  {20001, "222222#TD1:0015#"},
+                  {30000, "222222#XY:1#"}},
+                 "222222", false, true);
+    auto shown = [&](int row, int column) { return list.data(list.index(row, column), Qt::DisplayRole).toString(); };
+    EXPECT_EQ(shown(0, BatchListModel::ColParameters), "01 Minute");
+    EXPECT_EQ(list.row(0).parameters, "5");
+    EXPECT_EQ(shown(1, BatchListModel::ColParameters),
+              QStringLiteral("Operation Mode Capture & Alert Enable, Alert High 35.00 \u00B0C, Alert Low -5.00 \u00B0C"));
+    EXPECT_EQ(shown(2, BatchListModel::ColParameters),
+              QStringLiteral("Upper Limit 1.000, Lower Limit 0.000, Start Zero 1.000, Operation Mode Disable, "
+                             "Alert High 50.00 \u00B0C, Alert Low -10.0 \u00B0C"));
+    EXPECT_EQ(list.row(2).parameters, "1.000   ,   0.000   ,   1.000   ,   0   ,   50.00   ,   -10.0");
+    EXPECT_EQ(shown(3, BatchListModel::ColParameters), "Humidity High, AD02 Low, IN1 On");
+    EXPECT_EQ(shown(4, BatchListModel::ColObject), "Temperature Sensor_1 Alarm Delay Time");
+    EXPECT_EQ(list.row(4).object, "TD1");
+    // A command the catalogue does not know shows as the description has it.
+    EXPECT_EQ(shown(5, BatchListModel::ColObject), "XY");
+    EXPECT_EQ(shown(5, BatchListModel::ColParameters), "1");
+}
+
 TEST(BatchListRebuild, StatusWidthNarrowsFromThe32ndRowAndWidensBelow30)
 {
     BatchListModel list;
@@ -98,13 +127,13 @@ TEST(BatchSetupModelList, BandEntryHiddenUntilTheBatchButtonWasUsed)
     BatchFixture f;
     const std::vector<std::pair<int, QByteArray>> entries = {{11005, "222222#SA:1#"}, {11008, "222222#PL:3#"}};
     f.session.batchTable().replaceAll(entries);
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 0}); // start notice
+    f.model().listTable(false); // start notice
     EXPECT_EQ(f.model().list().rowCount(), 1);
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 1}); // Batch button
+    f.model().listTable(true); // Batch button
     EXPECT_TRUE(f.model().bandFlag());
     ASSERT_EQ(f.model().list().rowCount(), 2);
     EXPECT_EQ(f.model().list().row(1).object, "GSM Band Selection");
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 1, {}, 0}); // the flag is never cleared
+    f.model().listTable(false); // the flag is never cleared
     EXPECT_EQ(f.model().list().rowCount(), 2);
 }
 
@@ -113,11 +142,11 @@ TEST(BatchSetupModelList, GsmModemLinkEmptiesAndDisablesThePage)
     BatchFixture f;
     f.list({{11005, "222222#SA:1#"}});
     ASSERT_EQ(f.model().list().rowCount(), 1);
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 0, {}, 0});
+    f.model().linkChanged(LinkGsmModem);
     EXPECT_EQ(f.model().list().rowCount(), 0);
     EXPECT_FALSE(f.model().batchButtonsEnabled());
     EXPECT_TRUE(f.model().bufferClearEnabled());
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 0, {}, 1});
+    f.model().linkChanged(LinkRs232);
     EXPECT_TRUE(f.model().batchButtonsEnabled());
 }
 

@@ -183,10 +183,10 @@ TEST(BatchRun, ButtonsAreLockedWhileRunning)
     EXPECT_FALSE(f.model().deleteRows({0}));
     EXPECT_EQ(f.statuses(), QStringList({"Command Sending", "Ready"}));
     // The logger never answers: the run waits for the exchange's time-out.
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, "Command Time Out", 0});
+    f.model().commandFinished(ResultNoReply, QStringLiteral("Command Time Out"));
     f.session.serialRecord().inProgress = false;
     ASSERT_TRUE(waitFor([&] { return f.line->written.size() == 2; }));
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, "Command Success", 0});
+    f.model().commandFinished(ResultSuccess, QStringLiteral("Command Success"));
     f.session.serialRecord().inProgress = false;
     ASSERT_TRUE(waitFor([&] { return f.model().batchButtonsEnabled() && !f.model().running(); }));
     EXPECT_EQ(f.statuses(), QStringList({"Command Time Out", Success}));
@@ -203,7 +203,7 @@ TEST(BatchRun, LineLostDuringARunEndsItCleanly)
     ASSERT_TRUE(waitFor([&] { return !f.model().running(); }));
     EXPECT_EQ(f.statuses(), QStringList({"Connection Error", "", ""}));
     // A late result of the exchange finds no row waiting.
-    f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, "Command Time Out", 0});
+    f.model().commandFinished(ResultNoReply, QStringLiteral("Command Time Out"));
     EXPECT_EQ(f.statuses(), QStringList({"Connection Error", "", ""}));
     ASSERT_TRUE(waitFor([&] { return f.model().batchButtonsEnabled(); }));
 }
@@ -313,7 +313,7 @@ TEST(BatchRun, EthernetClaimsUnderTheBatchCodeAndSendsOnTheEthernetLink)
         f.session.ethernetRecord().inProgress = true;
         QTimer::singleShot(1, &f.model(), [&] {
             f.session.ethernetRecord().inProgress = false;
-            f.model().handleMessage({msg::BatchNotice, ToBatchSetup, 2, "Command Success", 0});
+            f.model().commandFinished(ResultSuccess, QStringLiteral("Command Success"));
         });
     });
     f.list({{11002, "222222#ST:000009#"}, {19030, "222222#AGR:01 02###"}, {20050, "222222#PS:333333,444444#"}});
@@ -350,7 +350,7 @@ TEST(BatchRun, InitRunNeedsAFreshDefaultFile)
 {
     BatchFixture f;
     f.list({{11005, "222222#SA:1#"}});
-    f.model().handleMessage({msg::RunInit, ToBatchSetup, 0, {}, 0});
+    f.model().startInitRun();
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.model().running());
     EXPECT_TRUE(f.line->written.isEmpty());
@@ -410,6 +410,7 @@ TEST(BatchRun, ReRunFailedRowsSendsOnlyThoseAndTheAuditTrailGetsBothRuns)
     ASSERT_TRUE(f.waitIdle());
     ASSERT_EQ(f.model().lastRun().rows.size(), 4u);
     EXPECT_EQ(f.model().lastRun().rows[1].result, QStringLiteral("Command Fail "));
+    EXPECT_EQ(f.model().lastRunSummary(), "4 rows: 2 succeeded, 2 failed");
 
     refuse = false;
     f.line->written.clear();
@@ -419,6 +420,7 @@ TEST(BatchRun, ReRunFailedRowsSendsOnlyThoseAndTheAuditTrailGetsBothRuns)
     EXPECT_TRUE(f.line->written[0].contains("#TM:"));
     EXPECT_TRUE(f.line->written[1].contains("#SA:"));
     EXPECT_EQ(f.model().lastRun().rows.size(), 2u);
+    EXPECT_EQ(f.model().lastRunSummary(), "2 rows: 2 succeeded");
     EXPECT_FALSE(f.model().rerunFailedRows()); // nothing failed this time
 
     QFile file(audit::path());
@@ -443,6 +445,26 @@ TEST(BatchRun, ComparisonShownInTheListChecksOnlyTheDifferingRows)
     EXPECT_FALSE(list.row(0).checked);
     EXPECT_TRUE(list.row(1).checked);
     EXPECT_TRUE(list.row(2).checked);
+}
+
+TEST(BatchRun, ComparisonSaysWhyARowIsNotReadableAndLeavesActionsUnchecked)
+{
+    BatchFixture f;
+    f.list({{11004, "222222#TM:2403051407#"}, {11007, "222222#CP:!,0#"}, {13002, "222222#LP1:00000000#"}});
+    std::map<int, QByteArray> why;
+    const auto logger = compare::loggerTexts(f.session.batchTable().entries(), {}, "222222", &why);
+    const auto rows = compare::compareRows(f.session.batchTable().entries(), logger, "222222", why);
+    EXPECT_EQ(f.model().showComparison(rows), 1);
+    const QStringList statuses = f.statuses();
+    ASSERT_EQ(statuses.size(), 3);
+    EXPECT_TRUE(statuses[0].startsWith("action (Sets the logger's clock")) << statuses[0].toStdString();
+    EXPECT_EQ(statuses[1], "not readable (#1 did not report it)");
+    EXPECT_TRUE(statuses[2].startsWith("action (Presets the counter")) << statuses[2].toStdString();
+    const BatchListModel &list = f.model().list();
+    EXPECT_FALSE(list.row(0).checked);
+    EXPECT_TRUE(list.row(1).checked);
+    EXPECT_FALSE(list.row(2).checked);
+    EXPECT_EQ(compare::differingCount(rows), 1);
 }
 
 TEST(BatchRun, EveryRowSentShowsInTheSendCommandLogs)

@@ -2,7 +2,7 @@
 // humidity calibration, and the read-back of "#STC2:" and "#STC4:".
 
 #include "pages/channels/AnalogChannelModel.h"
-#include "pages/channels/ChannelItems.h"
+#include "protocol/ReplyItems.h"
 #include "pages/channels/DigitalChannelModel.h"
 
 #include "support/PageFixture.h"
@@ -20,15 +20,13 @@ struct Pages {
         analog.setTimersEnabled(false);
         f.session.profile().analogCount = 15;
         f.session.profile().digitalCount = 16;
-        analog.handleMessage({msg::FirstStatus, ToAnalogChannel, 0, "#STA:000001;", 0});
-        digital.handleMessage({msg::FirstStatus, ToDigitalChannel, 0, "#STA:000001;", 0});
+        analog.rebuildChannels();
+        digital.rebuild();
     }
-    // Delivers "#STC2:" to both pages, as the main window does.
-    void block2(const QByteArray &record)
-    {
-        analog.handleMessage({msg::Block2, ToAnalogChannel | ToDigitalChannel, 0, record, 0});
-        digital.handleMessage({msg::Block2, ToAnalogChannel | ToDigitalChannel, 0, record, 0});
-    }
+    // Hands "#STC2:" to both pages, as the reply intake does.
+    void block2(const QByteArray &record) { f.session.replyRoutes().deliver(codes::ReadBlock2, record); }
+    // A reply to the command the page has just sent.
+    void reply(const QByteArray &text) { f.session.replyRoutes().deliver(f.session.activeRecord().commandCode, text); }
     QByteArray table(int code) { return f.session.batchTable().text(code); }
 
     PageFixture f;
@@ -191,8 +189,8 @@ TEST(AnalogChannelModel, ButtonsSendTheirCommands)
 TEST(AnalogChannelModel, Block4FillsDelaysAndSerialNumbers)
 {
     Pages p;
-    p.analog.handleMessage({msg::Block4, ToAnalogChannel, 0,
-                            "#STC4:000001;TD1:0005;TD2:12345;TD3:0010;TN1:28FF4A1B03170452;TN2:28FF9C2E11160318;#", 0});
+    p.f.session.replyRoutes().deliver(
+        codes::ReadBlock4, "#STC4:000001;TD1:0005;TD2:12345;TD3:0010;TN1:28FF4A1B03170452;TN2:28FF9C2E11160318;#");
     EXPECT_EQ(p.analog.delay(1), "0005");
     EXPECT_EQ(p.analog.delay(2), ""); // the change rule runs on the page's own setting
     EXPECT_EQ(p.f.sink.last(), "Alarm Delay Time can't over 4 Number!");
@@ -224,7 +222,7 @@ TEST(AnalogChannelModel, CalibrationSuccessPath)
     EXPECT_EQ(f.logs, QList<QByteArray>{"222222#AD00:100.0,0.000,0.000,1,100.0,0.000#"});
     EXPECT_TRUE(p.analog.humidity().high.enabled);
 
-    p.analog.handleMessage({msg::Calibration, ToAnalogChannel, 0, "Set success!", 0});
+    p.reply("Set success!");
     ASSERT_TRUE(p.analog.stepPending());
     EXPECT_EQ(f.line->written.size(), 1); // the 10 ms wait first
     p.analog.runPendingStep();
@@ -232,7 +230,7 @@ TEST(AnalogChannelModel, CalibrationSuccessPath)
     EXPECT_EQ(f.session.serialRecord().commandCode, 12001);
     EXPECT_EQ(f.logs.size(), 1); // not logged
 
-    p.analog.handleMessage({msg::Calibration, ToAnalogChannel, 0, "#STA:000001;L:120;A00:45.3;K01:0101;", 0});
+    p.reply("#STA:000001;L:120;A00:45.3;K01:0101;");
     EXPECT_EQ(p.analog.humidity().upper.text, "110.3");
     ASSERT_TRUE(p.analog.stepPending());
     p.analog.runPendingStep();
@@ -243,7 +241,7 @@ TEST(AnalogChannelModel, CalibrationSuccessPath)
     EXPECT_TRUE(f.sink.shown.isEmpty());
 
     // Clear keeps the remembered humidity: the next "#STC2:" puts it back.
-    p.analog.handleMessage({msg::ClearFields, ToAnalogChannel, 0, {}, 0});
+    p.analog.clear();
     EXPECT_EQ(p.analog.humidity().actual.text, "");
     p.block2("#STC2:000001;PA:4;#");
     EXPECT_EQ(p.analog.humidity().actual.text, "50.00");
@@ -269,10 +267,10 @@ TEST(AnalogChannelModel, CalibrationFailures)
         Pages p;
         p.analog.editLimit(LimitField::HumidityActual, 0, r.actual);
         ASSERT_TRUE(p.analog.calibrate());
-        p.analog.handleMessage({msg::Calibration, ToAnalogChannel, 0, "Set success!", 0});
+        p.reply("Set success!");
         p.analog.runPendingStep();
         p.f.forget();
-        p.analog.handleMessage({msg::Calibration, ToAnalogChannel, 0, r.status, 0});
+        p.reply(r.status);
         EXPECT_FALSE(p.f.session.profile().humidityCalibration);
         EXPECT_FALSE(p.analog.stepPending());
         EXPECT_TRUE(p.f.line->written.isEmpty());
@@ -368,7 +366,7 @@ TEST(DigitalChannelModel, InputModesAndPulseStarts)
     EXPECT_FALSE(p.digital.setPulseStart(1));
     EXPECT_EQ(f.sink.last(), "Pulse Start Zero is empty!");
 
-    p.digital.handleMessage({msg::ClearFields, ToDigitalChannel, 0, {}, 0});
+    p.digital.clear();
     EXPECT_EQ(p.digital.mode(0), "");
     EXPECT_EQ(p.digital.rows()[0].name, "Power Source");
     EXPECT_EQ(p.digital.pulseStart(2), "");

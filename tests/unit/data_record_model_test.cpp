@@ -70,7 +70,14 @@ struct DownloadFixture {
     }
 
     QByteArray lastSent() const { return f.lastWritten(); }
-    void reply(const QByteArray &text, int wParam = 1) { m.handleMessage({msg::DataRecords, ToDataRecord, wParam, text, 0}); }
+    // A download's reply: records (1), or the status record that ends it (2).
+    void reply(const QByteArray &text, int kind = 1)
+    {
+        if (kind == 1)
+            m.downloadReply(text);
+        else
+            m.downloadEndedByStatus();
+    }
     bool start(const QDate &from, const QDate &to, int perRequest = 1)
     {
         m.setStartDate(from);
@@ -203,8 +210,7 @@ TEST(DataRecordQuery, GuardAndDropListsInOrder)
     m.setQueryDate(QDate(2026, 3, 5));
     EXPECT_TRUE(m.query());
     EXPECT_EQ(f.lastWritten(), "111111#REDEEM260305073012#");
-    EXPECT_TRUE(f.session.dataQueryFlag);
-    EXPECT_FALSE(f.session.dataDownloadFlag);
+    EXPECT_EQ(m.replyFlow(), DataRecordModel::Flow::Query);
     ASSERT_EQ(m.columns().size(), 5);
     EXPECT_EQ(m.columns().at(0).title, QStringLiteral("Count"));
     EXPECT_EQ(m.columns().at(4).width, 90);
@@ -231,11 +237,9 @@ TEST(DataRecordQuery, RowsAndColumnsFromTwoPackets)
     ASSERT_TRUE(m.query());
     // Two packets in one reply: the channel columns come from the first only,
     // so A13 of the second gets no column; K and O of both are placed.
-    m.handleMessage({msg::DataRecords, ToDataRecord, 0,
-                     "#STD:000007,ORV-A;L:999;D:1;T:3;TM:260305073000;A00:41.5|41.7|42.0;A05:1.25|1.30|1.35;A20:230|231|"
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007,ORV-A;L:999;D:1;T:3;TM:260305073000;A00:41.5|41.7|42.0;A05:1.25|1.30|1.35;A20:230|231|"
                      "232;P01:10|12|15;P21:7|8|9;K01:10010|10011|10000;O01:01|10|11;"
-                     "#STD:000007;D:2;T:2;TM:2603051000;A00:50.0|51.0;A13:20.5|20.6;K01:00000|11111;O01:00|01;#",
-                     0});
+                     "#STD:000007;D:2;T:2;TM:2603051000;A00:50.0|51.0;A13:20.5|20.6;K01:00000|11111;O01:00|01;#");
     QStringList titles;
     for (const auto &c : m.columns())
         titles << c.title;
@@ -259,7 +263,7 @@ TEST(DataRecordQuery, RowsAndColumnsFromTwoPackets)
     EXPECT_EQ(row(4), QStringLiteral("5 STD 000007 03/05/2026 10:15:00 51.0     1 1 1 1 1 0 1"));
 
     // A further reply adds rows under the same columns; the formatted TM form.
-    m.handleMessage({msg::DataRecords, ToDataRecord, 0, "#STD:000007;D:5;T:2;TM:03/06/2026,08:00:00;A00:1|2;A05:3|4;#", 0});
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007;D:5;T:2;TM:03/06/2026,08:00:00;A00:1|2;A05:3|4;#");
     ASSERT_EQ(m.rows().size(), 7);
     EXPECT_EQ(m.cell(5, 3), QStringLiteral("03/06/2026"));
     EXPECT_EQ(m.cell(6, 4), QStringLiteral("08:01:00"));
@@ -280,19 +284,37 @@ TEST(DataRecordQuery, RowsAndColumnsFromTwoPackets)
     EXPECT_FALSE(error.isEmpty());
 }
 
+namespace {
+// A query for count records from 07:30 has gone out.
+void startQuery(DataRecordModel &m, int count)
+{
+    m.setHour(7);
+    m.setMinute(30);
+    m.setCount(count);
+    ASSERT_TRUE(m.query());
+}
+} // namespace
+
+TEST(DataRecordQuery, LoggerTextsThatLookLikeFormulasAreExportedAsText)
+{
+    PageFixture f(ModelOrvelA);
+    DataRecordModel m(f.session);
+    startQuery(m, 1);
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007;D:1;T:1;TM:260305073000;A00:@SUM(1+1);A01:-2+3;A02:-12.5;#");
+    const QByteArray csv = m.csv();
+    EXPECT_TRUE(csv.contains(",'@SUM(1+1),'-2+3,-12.5\r\n")) << csv.constData();
+}
+
 TEST(DataRecordQuery, LiveRows)
 {
     PageFixture f(ModelOrvelA);
     DataRecordModel m(f.session);
-    m.setHour(7);
-    m.setMinute(30);
-    m.setCount(2);
-    ASSERT_TRUE(m.query());
-    m.handleMessage({msg::DataRecords, ToDataRecord, 0, "#STD:000007;D:1;T:2;TM:260305073000;A00:1|2;#", 0});
+    startQuery(m, 2);
+    f.session.replyRoutes().deliver(codes::DataRecord, "#STD:000007;D:1;T:2;TM:260305073000;A00:1|2;#");
     ASSERT_EQ(m.rows().size(), 2);
     // The first live row deletes the query rows and the columns.
     const QByteArray sta = "#STA:000007,ORV-A;L:99;D:1;T:1;TM:260305081503;A00:55.1;A13:21.5;P01:99;K01:10000;O01:01;ER:00;#";
-    m.handleMessage({msg::StatusReply, ToDataRecord, 0, sta, 0});
+    f.session.replyRoutes().deliver(codes::Status, sta);
     ASSERT_EQ(m.rows().size(), 1);
     QStringList titles;
     for (const auto &c : m.columns())
@@ -305,23 +327,23 @@ TEST(DataRecordQuery, LiveRows)
     EXPECT_EQ(m.cell(0, 3), QStringLiteral("03/05/26"));
     EXPECT_EQ(m.cell(0, 4), QStringLiteral("08:15:03"));
     // Later live rows keep the columns and count on; the 10-character form.
-    m.handleMessage({msg::StatusReply, ToDataRecord, 0, "#STA:000007;D:1;T:1;TM:2603050820;A00:56.0;A05:9;K01:1;#", 0});
+    f.session.replyRoutes().deliver(codes::Status, "#STA:000007;D:1;T:1;TM:2603050820;A00:56.0;A05:9;K01:1;#");
     ASSERT_EQ(m.rows().size(), 2);
     EXPECT_EQ(m.columns().size(), 15);
     EXPECT_EQ(m.cell(1, 0), QStringLiteral("2"));
     EXPECT_EQ(m.cell(1, 4), QStringLiteral("08:20"));
     EXPECT_EQ(m.cell(1, 5), QStringLiteral("56.0"));
     // Not in query mode: no live row.
-    f.session.dataQueryFlag = false;
-    m.handleMessage({msg::StatusReply, ToDataRecord, 0, sta, 0});
+    m.setReplyFlow(DataRecordModel::Flow::None);
+    f.session.replyRoutes().deliver(codes::Status, sta);
     EXPECT_EQ(m.rows().size(), 2);
-    // Clear empties the list and the drop lists, keeps the flags.
-    f.session.dataQueryFlag = true;
-    m.handleMessage({msg::ClearFields, ToDataRecord, 0, {}, 0});
+    // Clear empties the list and the drop lists, keeps the flow.
+    m.setReplyFlow(DataRecordModel::Flow::Query);
+    m.clear();
     EXPECT_TRUE(m.rows().isEmpty());
     EXPECT_EQ(m.hour(), -1);
-    EXPECT_TRUE(f.session.dataQueryFlag);
-    m.handleMessage({msg::StatusReply, ToDataRecord, 0, sta, 0});
+    EXPECT_EQ(m.replyFlow(), DataRecordModel::Flow::Query);
+    f.session.replyRoutes().deliver(codes::Status, sta);
     EXPECT_EQ(m.cell(0, 0), QStringLiteral("1"));
 }
 
@@ -357,8 +379,7 @@ TEST(DataRecordDownload, DateChecksAndFileName)
     d.m.setEndDate(QDate(2026, 3, 6));
     EXPECT_FALSE(d.m.prepareDownload().isEmpty());
     EXPECT_EQ(d.m.rangeEnd(), wall(2026, 3, 6, 23, 59, 59));
-    EXPECT_TRUE(d.f.session.dataDownloadFlag);
-    EXPECT_FALSE(d.f.session.dataQueryFlag);
+    EXPECT_EQ(d.m.replyFlow(), DataRecordModel::Flow::Download);
 }
 
 TEST(DataRecordDownload, TwentyPerRequestByDefaultAndTheEstimateBeforeItStarts)
@@ -563,11 +584,54 @@ TEST(DataRecordQuery, EveryTimeFormOfTheSimulatedLogger)
         m.setMinute(0);
         m.setCount(3);
         ASSERT_TRUE(m.query());
-        m.handleMessage({msg::DataRecords, ToDataRecord, 0, reply, 0});
+        f.session.replyRoutes().deliver(codes::DataRecord, reply);
         ASSERT_EQ(m.rows().size(), 3) << reply.constData();
         EXPECT_EQ(m.cell(0, 3), QStringLiteral("03/04/2026"));
         EXPECT_EQ(m.cell(0, 4), QString::fromLatin1(c.time));
         EXPECT_EQ(m.cell(2, 4), QStringLiteral("07:30:00"));
         EXPECT_EQ(m.rows().at(2).when, wall(2026, 3, 4, 7, 30));
     }
+}
+
+// A download that receives no record leaves the file the user chose as it
+// was, however it ends, and says so; one that receives records replaces it.
+TEST(DataRecordDownload, NothingReceivedLeavesTheOldFile)
+{
+    struct Case {
+        const char *what;
+        std::function<void(DownloadFixture &)> end;
+        bool told;
+    };
+    const Case cases[] = {
+        {"no answer, then Cancel", [](DownloadFixture &d) { d.m.cancelDownload(); }, true},
+        {"no history data", [](DownloadFixture &d) { d.reply("#STD:000001;D:0;T:0;TM:260305000000;#"); }, true},
+        {"window closed", [](DownloadFixture &d) { d.m.progressClosed(); }, false},
+    };
+    const QByteArray old = QByteArray(1454, 'x') + "\r\n";
+    for (const Case &c : cases) {
+        DownloadFixture d;
+        {
+            QFile f(d.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ASSERT_TRUE(d.start(QDate(2026, 3, 5), QDate(2026, 3, 5))) << c.what;
+        c.end(d);
+        EXPECT_FALSE(d.m.downloadActive()) << c.what;
+        QFile f(d.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_EQ(f.readAll(), old) << c.what;
+        if (c.told)
+            EXPECT_TRUE(d.f.sink.last().endsWith(QStringLiteral("No record was saved: %1 was left as it was.").arg(d.path)))
+                << c.what << ": " << qPrintable(d.f.sink.last());
+        EXPECT_EQ(QDir(d.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(d.path).fileName()})
+            << c.what;
+    }
+    // Records received: the file is replaced by them.
+    DownloadFixture d;
+    ScriptedLogger logger{wall(2026, 3, 5), wall(2026, 3, 6)};
+    ASSERT_TRUE(d.start(QDate(2026, 3, 5), QDate(2026, 3, 5)));
+    d.runAgainst(logger, 3);
+    d.m.cancelDownload();
+    EXPECT_EQ(d.fileLines().size(), 3);
 }

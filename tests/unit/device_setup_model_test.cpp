@@ -322,6 +322,30 @@ TEST(DeviceSetupModel, PhoneNumbersOverNineteenCharactersAreEmptied)
     }
 }
 
+TEST(DeviceSetupModel, PhoneNumbersThatWouldFrameTheCommandAreNotSent)
+{
+    PageFixture f(ModelOrvelA);
+    DeviceSetupModel m(f.session);
+    m.setAlarmPhone(3, "01#PS:000000,0000");
+    EXPECT_FALSE(m.sendAlarmPhone(3));
+    m.setAlarmPhone(4, "0123!#AP5:6");
+    EXPECT_FALSE(m.sendAlarmPhone(4));
+    m.setControlCentre("0123\n");
+    m.setSmsUploadIndex(0);
+    EXPECT_FALSE(m.sendSmsUpload());
+    EXPECT_EQ(f.sink.texts(),
+              (QStringList{"Alarm Phone Number 3 holds \"#\", which the logger would read as part of the command, not of "
+                           "the text: nothing was sent. Remove it and set again.",
+                           "Alarm Phone Number 4 holds \"!\", which the logger would read as part of the command, not of "
+                           "the text: nothing was sent. Remove it and set again.",
+                           "Control Centre Number holds the control character 0x0A, which the logger would read as part "
+                           "of the command, not of the text: nothing was sent. Remove it and set again."}));
+    EXPECT_TRUE(f.line->written.isEmpty());
+    m.setAlarmPhone(3, "+49123456");
+    EXPECT_TRUE(m.sendAlarmPhone(3));
+    EXPECT_EQ(f.lastWritten(), "222222#AP3:+49123456!#");
+}
+
 TEST(DeviceSetupModel, DotsButtonTakesTheClocksLocalTime)
 {
     FixedClock fixed(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59)));
@@ -350,7 +374,7 @@ TEST(DeviceSetupModel, ReadingBackFillsEveryControlAndRecordsTheSettingCommands)
     DeviceSetupModel m(f.session);
     int changed = 0;
     QObject::connect(&m, &DeviceSetupModel::changed, [&] { ++changed; });
-    m.handleMessage({msg::Block1, ToDeviceSetup, 0, FullRecord, 0});
+    f.session.replyRoutes().deliver(codes::ReadBlock1, FullRecord);
     EXPECT_GE(changed, 1);
     EXPECT_EQ(m.stationId(), "000007");
     EXPECT_EQ(m.dateTime(), "2403051407");
@@ -508,15 +532,15 @@ TEST(DeviceSetupModel, InfoBoxAndClear)
 {
     PageFixture f(ModelOrvelB);
     DeviceSetupModel m(f.session);
-    m.handleMessage({msg::VersionReply, ToDeviceSetup, 0, "V7.1 2024", 0});
+    f.session.replyRoutes().deliver(codes::Version, "V7.1 2024");
     EXPECT_EQ(m.info(), "V7.1 2024");
-    m.handleMessage({msg::VersionReply, ToDeviceSetup, 0, "initialize succesed!", 0});
+    f.session.replyRoutes().deliver(codes::Version, "initialize succesed!");
     EXPECT_EQ(m.info(), "Initialization Completed!");
-    m.handleMessage({msg::VersionReply, ToDeviceSetup, 0, "initialize succesed! ", 0});
+    f.session.replyRoutes().deliver(codes::Version, "initialize succesed! ");
     EXPECT_EQ(m.info(), "initialize succesed! ");
 
     m.readBlock1(FullRecord);
-    m.handleMessage({msg::ClearFields, ToDeviceSetup, 0, {}, 0});
+    m.clear();
     EXPECT_EQ(m.stationId(), "");
     EXPECT_EQ(m.enquiryPassword(), "");
     EXPECT_EQ(m.setupPassword(), "");

@@ -4,6 +4,8 @@
 
 #include "links/DemoModule.h"
 #include "links/ModuleClient.h"
+#include "pages/ethernet/EthernetSettingModel.h"
+#include "protocol/ModuleProtocol.h"
 #include "session/EthernetModules.h"
 #include "session/Session.h"
 #include "support/FakeLine.h"
@@ -36,12 +38,10 @@ void setConnected(Session &s, bool on)
 struct ModuleWorld {
     explicit ModuleWorld(const QByteArray &base, int count) : sims(base, count), session(ModelOrvelB), modules(session)
     {
-        emptyPhoneBook(dir.path());
         session.setLink(LinkEthernet);
         modules.client().setScanAddresses(sims.scanList());
         modules.client().setAnswerTimeout(150, 2);
     }
-    ~ModuleWorld() { PhoneBook::resetSharedState(); }
 
     int scan()
     {
@@ -71,7 +71,7 @@ struct ModuleWorld {
         return out;
     }
 
-    QTemporaryDir dir;
+    ScratchBooks dir; // before the session: its phone book lives there
     RecordingSink sink;
     SimModules sims;
     Session session;
@@ -294,4 +294,106 @@ TEST(EthernetModuleClient, GarbageAndForeignAnswersAreIgnored)
     EXPECT_TRUE(got.ok());
     EXPECT_EQ(got.value, m.ip());
     EXPECT_GE(traced.size(), 200);
+}
+
+// Modules that lie: a read answered for another key, a search flooded with
+// made-up modules (repeated MACs in two spellings, texts that are no MAC), a
+// write refused for its password. Each fails clearly or is bounded; none
+// gives a wrong value or fills the book.
+TEST(EthernetHostileModule, ReadsOfAnotherKeyFailAndTheRowKeepsNoForeignValue)
+{
+    ModuleWorld w("127.0.47", 1);
+    SimModule &m = w.sims[0];
+    ModuleClient &c = w.modules.client();
+    ASSERT_EQ(w.scan(), 1);
+    m.module->setLies({"MARK", "255.255.255.0", 0});
+    ASSERT_TRUE(w.call([&](auto cb) { c.selectDevice(m.mac(), m.ip(), 1, cb); }).ok());
+    const ModuleResult r = w.call([&](auto cb) { c.getDevConfig("C1_PORT", cb); });
+    EXPECT_EQ(r.failure, ModuleFailure::WrongKey);
+    EXPECT_TRUE(isModuleRefusal(r.failure)); // it answered: not a dead module
+    EXPECT_TRUE(r.value.isEmpty());
+    EXPECT_EQ(r.reason(), QStringLiteral("the module answered for the key \"MARK\", not \"C1_PORT\""));
+    EXPECT_TRUE(w.call([&](auto cb) { c.getDevConfig("MARK", cb); }).ok()); // the key asked: taken
+
+    // The client assignment stores none of the lies; every other key is unread.
+    EXPECT_EQ(w.choose(w.session.phoneBook().ethernetTable().first().connectId), 1);
+    const ModuleConfigRow *row = w.modules.config(1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->value("C1_PORT").isEmpty());
+    EXPECT_TRUE(row->value("IP").isEmpty());
+    EXPECT_EQ(row->value("MARK"), QByteArray("255.255.255.0"));
+    EXPECT_EQ(row->unread.size(), ModuleConfigRow::KeyCount - 1);
+    EXPECT_EQ(row->unread.first().first, QByteArray("C1_PORT"));
+}
+
+TEST(EthernetHostileModule, AFloodedSearchKeepsEachModuleOnceAndAtMost256)
+{
+    ModuleWorld w("127.0.48", 1);
+    SimModule &m = w.sims[0];
+    // A book from before holds this module's MAC in lower case.
+    ASSERT_TRUE(w.session.phoneBook().AddEthernetEntry("000042", "0123", "111111", "222222", "10.0.0.1", m.mac().toLower()));
+    m.module->setLies({{}, {}, 600});
+    EXPECT_EQ(w.scan(), 256);
+    EXPECT_EQ(w.sink.texts(), QStringList{QStringLiteral(
+                                  "More than 256 modules answered the search: the first 256 are listed and kept in the "
+                                  "Ethernet phone book, the others were left out.")});
+    QSet<QByteArray> macs;
+    for (const DiscoveredModule &d : w.modules.discovered()) {
+        EXPECT_EQ(module::canonicalMac(d.mac), d.mac) << d.mac.constData();
+        macs.insert(d.mac);
+    }
+    EXPECT_EQ(macs.size(), 256);
+    EXPECT_TRUE(macs.contains(m.mac()));
+    const QList<EthernetEntry> book = w.session.phoneBook().ethernetTable();
+    EXPECT_EQ(book.size(), 256);
+    QSet<QByteArray> bookMacs;
+    for (const EthernetEntry &e : book) {
+        bookMacs.insert(e.deviceMac);
+        if (e.deviceMac == m.mac()) { // the old entry, matched whatever its letter case
+            EXPECT_EQ(e.connectId, QByteArray("000042"));
+        }
+    }
+    EXPECT_EQ(bookMacs, macs);
+    // The entry is found by its MAC in either spelling.
+    EXPECT_NE(w.modules.discoveredByMac(m.mac().toLower()), nullptr);
+    EXPECT_EQ(w.modules.discoveredByMac("Q\"/><Records"), nullptr);
+}
+
+TEST(EthernetHostileModule, AWrongPasswordIsARefusalWithItsReasonNotADeadModule)
+{
+    ModuleWorld w("127.0.49", 1);
+    SimModule &m = w.sims[0];
+    EthernetSettingModel page(w.modules);
+    ASSERT_EQ(w.scan(), 1);
+    EXPECT_EQ(w.choose(w.session.phoneBook().ethernetTable().first().connectId), 1);
+    m.module->state().password = "99999";
+    int outcome = -1;
+    QObject::connect(&page, &EthernetSettingModel::operationDone, [&](int, int o) { outcome = o; });
+    page.setField(EthernetSettingModel::Server2Port, "4100");
+    ASSERT_TRUE(page.set(EthernetSettingModel::SetServer2Port));
+    ASSERT_TRUE(waitUntil([&] { return outcome >= 0; }, 8000));
+    EXPECT_EQ(outcome, OutcomeConnectError);
+    EXPECT_EQ(w.modules.statusText(), QStringLiteral("Ethernet Connect Error: the module refused the configuration password"));
+    EXPECT_EQ(page.lastFailure(), ModuleFailure::WrongPassword);
+    EXPECT_TRUE(isModuleRefusal(page.lastFailure()));
+    EXPECT_EQ(m.key("C1_CLI_PP2"), QByteArray("20002"));
+    EXPECT_EQ(page.field(EthernetSettingModel::Server2Port), QByteArray("4100")); // the page keeps the text
+
+    // A module that lies about keys fails the Check and says which key.
+    outcome = -1;
+    m.module->setLies({"MARK", "255.255.255.0", 0});
+    ASSERT_TRUE(page.check(EthernetSettingModel::CheckServers));
+    ASSERT_TRUE(waitUntil([&] { return outcome >= 0; }, 8000));
+    EXPECT_EQ(outcome, OutcomeFail);
+    EXPECT_EQ(w.modules.statusText(),
+              QStringLiteral("Command Fail: 6 of 6 keys not read (the module answered for the key \"MARK\", not "
+                             "\"C1_CLI_IP1\")"));
+    EXPECT_EQ(page.field(EthernetSettingModel::Server2Port), QByteArray("4100"));
+    // Silence is still no answer.
+    outcome = -1;
+    m.module->setMuted(true);
+    ASSERT_TRUE(page.check(EthernetSettingModel::CheckLocal));
+    ASSERT_TRUE(waitUntil([&] { return outcome >= 0; }, 8000));
+    EXPECT_EQ(w.modules.statusText(), QStringLiteral("Ethernet Connect Error"));
+    EXPECT_FALSE(isModuleRefusal(page.lastFailure()));
 }

@@ -2,7 +2,6 @@
 
 #include "pages/ethernet/EthernetSettingModel.h"
 #include "session/EthernetModules.h"
-#include "session/PageMessages.h"
 #include "session/Session.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -22,7 +21,6 @@ struct PageWorld {
     explicit PageWorld(const QByteArray &base)
         : sims(base, 1), session(ModelOrvelB), modules(session), page(modules)
     {
-        emptyPhoneBook(dir.path());
         session.setLink(LinkEthernet);
         modules.client().setScanAddresses(sims.scanList());
         modules.client().setAnswerTimeout(150, 2);
@@ -38,7 +36,6 @@ struct PageWorld {
         EXPECT_EQ(reachable, 1);
         sink.clear();
     }
-    ~PageWorld() { PhoneBook::resetSharedState(); }
 
     // Runs an operation to its end; the outcome, or -1 when refused at once.
     int run(bool started)
@@ -56,7 +53,7 @@ struct PageWorld {
     }
     QByteArray key(const char *k) { return sims[0].key(k); }
 
-    QTemporaryDir dir;
+    ScratchBooks dir; // before the session: its phone book lives there
     RecordingSink sink;
     SimModules sims;
     Session session;
@@ -83,18 +80,18 @@ TEST(EthernetSettingPage, ShowsTheChosenModulesConfiguration)
     EXPECT_EQ(w.page.selectedMac(), w.sims[0].mac());
     EXPECT_EQ(w.page.selectedIp(), w.sims[0].ip());
 
-    w.page.receive({msg::ClearFields, ToEthernetSetting, 0, {}, 0});
+    w.page.clearFields();
     EXPECT_TRUE(w.page.field(F::DeviceIp).isEmpty());
     EXPECT_TRUE(w.page.field(F::LocalPort).isEmpty());
     EXPECT_EQ(w.page.field(F::DnsServer), QByteArray("127.0.0.1")); // not cleared
 
     // Lock messages: lParam 1 locks Local IP for good; wParam locks the rest.
-    w.page.receive({msg::LockEthernet, ToEthernetSetting, 1, {}, 1});
+    w.page.lockLocalIp();
     EXPECT_TRUE(w.page.fieldsEditable());
     EXPECT_FALSE(w.page.localIpEditable());
-    w.page.receive({msg::LockEthernet, ToEthernetSetting, 1, {}, 0});
+    w.page.setLocked(true);
     EXPECT_FALSE(w.page.fieldsEditable());
-    w.page.receive({msg::LockEthernet, ToEthernetSetting, 0, {}, 0});
+    w.page.setLocked(false);
     EXPECT_TRUE(w.page.fieldsEditable());
     EXPECT_FALSE(w.page.localIpEditable());
 }

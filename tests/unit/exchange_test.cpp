@@ -1,9 +1,11 @@
 #include "session/MainModel.h"
+#include "pages/datarecord/DataRecordModel.h"
 #include "base/Clock.h"
 #include "session/LogPanes.h"
 #include "support/FakeLine.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
+#include "support/ReplyLog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,13 +25,16 @@ struct ExchangeFixture : ::testing::Test {
         SetupLog::setPath(dir.filePath("SetupLog.txt"));
         model = std::make_unique<MainModel>(ModelOrvelA);
         model->exchange().setTimerDriven(false);
-        QObject::connect(model.get(), &MainModel::pageMessage, [this](const PageMessage &m) { pages << m; });
-        PhoneBook book;
+        pageSet = std::make_unique<PageSet>(*model);
+        pages = std::make_unique<test::ReplyLog>(*pageSet);
+        PhoneBook &book = model->session().phoneBook();
         book.AddGsmEntry("000001", "0123456789", "111111", "222222");
         book.SelectGsmEntry("000001");
     }
     void TearDown() override
     {
+        pages.reset();
+        pageSet.reset();
         model.reset();
         setClock(nullptr);
         SetupLog::setPath(QString());
@@ -52,7 +57,8 @@ struct ExchangeFixture : ::testing::Test {
     FixedClock clock{QDateTime(QDate(2026, 12, 10), QTime(10, 44, 55))};
     test::RecordingSink sink;
     std::unique_ptr<MainModel> model;
-    QList<PageMessage> pages;
+    std::unique_ptr<PageSet> pageSet;
+    std::unique_ptr<test::ReplyLog> pages; // which pages took the replies
 };
 
 } // namespace
@@ -152,9 +158,7 @@ TEST_F(ExchangeFixture, ReplyEndsTheExchangeAtTheNextTick)
     model->exchange().tick();
     EXPECT_EQ(status(), "Command Success");
     EXPECT_EQ(model->exchange().resultPicture(), BitmapSuccess);
-    ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(pages[0].message, msg::Block1);
-    EXPECT_EQ(pages[0].targets, unsigned(ToDeviceSetup | ToRelayOutput));
+    EXPECT_EQ(pages->pages(), QStringList({"Device Setup", "Relay Output"}));
     // The display copy shortens the first value of a record to six characters.
     EXPECT_TRUE(model->dataLogs().contains("#STC1:TM:261;PS:111111,222222;#"));
 }
@@ -167,8 +171,11 @@ TEST_F(ExchangeFixture, TimerDrivenExchangeEndsAsSoonAsTheReplyIsTaken)
 {
     model->exchange().setTimerDriven(true);
     auto *line = connect();
-    QList<int> order; // 0: a page message, 1: the exchange finished
-    QObject::connect(model.get(), &MainModel::pageMessage, [&](const PageMessage &) { order << 0; });
+    QList<int> order; // 0: the pages took the reply, 1: the exchange finished
+    pageSet->main().session().replyRoutes().setObserver([&](const ReplyHandler *, int, const QByteArray &) {
+        if (!order.contains(0))
+            order << 0;
+    });
     QObject::connect(model.get(), &MainModel::exchangeFinished, [&](int, int, const QString &) { order << 1; });
     model->readBlock(1);
     post();
@@ -210,7 +217,8 @@ TEST_F(ExchangeFixture, GuardRefusalsInOrder)
     };
     for (const Case &c : cases) {
         test::emptyPhoneBook(dir.path());
-        PhoneBook book;
+        PhoneBook &book = model->session().phoneBook();
+        book = PhoneBook(dir.path()); // no entry chosen yet
         if (!c.entry.id.isEmpty()) {
             book.AddGsmEntry(c.entry.id, c.entry.phone, c.entry.enquiryPassword, c.entry.setupPassword);
             book.SelectGsmEntry(c.entry.id);
@@ -239,6 +247,28 @@ TEST_F(ExchangeFixture, SetupLogHasOneLinePerStartedExchange)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "2026-12-10 10:44:55  111111#CHEACK1#\r\n"
                            "2026-12-10 10:44:56  AT+BJSD=10,0123456789,111111#CHEACK3#\r\n\r\n");
+}
+
+TEST_F(ExchangeFixture, ASetupLogThatIsALinkIsNotFollowedAndTheDataLogsSaySoOnce)
+{
+    const QString victim = dir.filePath("victim.conf");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("setting=1\n");
+    }
+    ASSERT_TRUE(QFile::link(victim, SetupLog::path()));
+    connect();
+    for (int i = 0; i < 2; ++i) {
+        model->readBlock(1);
+        post();
+        model->stop();
+        model->exchange().tick();
+    }
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "setting=1\n");
+    EXPECT_EQ(model->dataLogs().count("is a symbolic link"), 1) << model->dataLogs().constData();
 }
 
 TEST_F(ExchangeFixture, WriteFailureStartsNothing)
@@ -270,9 +300,8 @@ TEST_F(ExchangeFixture, ChoosingADeviceSendsTheConnectTimeQuery)
     EXPECT_EQ(model->session().profile().digitalCount, 4);
     EXPECT_EQ(model->session().profile().relayCount, 2);
     EXPECT_EQ(model->session().serialRecord().stationIdText, "000001");
-    ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(pages[0].message, msg::FirstStatus);
-    EXPECT_EQ(pages[0].targets, unsigned(ToAnalogChannel | ToDigitalChannel | ToRelayOutput | ToDataRecord));
+    EXPECT_EQ(pages->events, QStringList{"first status accepted"});
+    EXPECT_TRUE(pages->taken.isEmpty());
     model->exchange().tick();
     EXPECT_EQ(status(), "Command Success");
 
@@ -283,4 +312,81 @@ TEST_F(ExchangeFixture, ChoosingADeviceSendsTheConnectTimeQuery)
     EXPECT_EQ(sink.last(), "Command is in progress");
     model->session().serialRecord().inProgress = false;
     EXPECT_TRUE(line->written.isEmpty());
+}
+
+// Replies a hostile modem or logger could send: each ends its command at the
+// next tick, with a result that says what happened, and the page takes
+// nothing that was not asked for.
+TEST_F(ExchangeFixture, HostileRepliesEndTheirCommandAtOnceWithAClearResult)
+{
+    struct Case {
+        const char *name;
+        int link;
+        bool query; // a query for five records (one on the GSM modem); else "#1"
+        QList<QByteArray> replies;
+        const char *status;
+        int rows;          // query: rows shown; "#1": blocks forwarded
+        QString date, time; // query: the first row's Date and Time
+        const char *message = "";
+    };
+    // On the GSM modem a record is whole once its "L:" length has come.
+    const QByteArray block = "#STC1:000001;L:050;TM:2612101044;PS:111111,222222;#";
+    const std::vector<Case> cases = {
+        {"the modem's ERROR", LinkGsmModem, false, {"AT+BJSD\r\nERROR\r\n"}, "Modem Error: ERROR", 0},
+        {"the modem's +CMS ERROR", LinkGsmModem, false, {"AT+BJSD\r\n+CMS ERROR: 500\r\n"}, "Modem Error: +CMS ERROR: 500", 0},
+        {"the acknowledgement and the reply in one read", LinkGsmModem, false,
+         {"AT+BJSD\r\nOK\r\nmessage send\r\n" + block}, "Command Success", 1},
+        {"the acknowledgement in two reads, then the reply", LinkGsmModem, false,
+         {"AT+BJSD\r\nOK\r\n", "message send\r\n", block}, "Command Success", 1},
+        {"two billion records claimed", LinkRs232, true, {"#STD:000001;D:1;T:2000000000;TM:260305073000;A00:1;#"},
+         "Data Error", 0, {}, {}, "The logger's reply claims 2000000000 records where 5 were asked for: nothing of it was taken."},
+        {"six records for a query of five, in two packets", LinkRs232, true,
+         {"#STD:000001;D:1;T:3;TM:260305073000;A00:1|2|3;#STD:000001;D:1;T:3;TM:260305080000;A00:1|2|3;#"}, "Data Error",
+         0, {}, {}, "The logger's reply claims 6 records where 5 were asked for: nothing of it was taken."},
+        {"a count that is no number", LinkRs232, true, {"#STD:000001;D:1;T:x5;TM:260305073000;A00:1;#"}, "Data Error", 0,
+         {}, {}, "The logger's reply gives no readable number of records (\"T:\"): nothing of it was taken."},
+        {"the count asked for", LinkRs232, true, {"#STD:000001;D:1;T:5;TM:260305073000;A00:1|2|3|4|5;#"}, "Command Success",
+         5, "03/05/2026", "07:30:00"},
+        {"an impossible record time", LinkRs232, true, {"#STD:000001;D:1;T:2;TM:269999999999;A00:1|2;#"},
+         "Command Success", 2, "TM:269999999999", "invalid time"},
+        {"a record without a time", LinkRs232, true, {"#STD:000001;D:1;T:1;A00:1;#"}, "Command Success", 1, "no TM",
+         "invalid time"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pages->taken.clear();
+        pages->texts.clear();
+        sink.clear();
+        auto *line = connect(c.link);
+        DataRecordModel &records = pageSet->dataRecord();
+        if (c.query) {
+            records.setHour(7);
+            records.setMinute(30);
+            records.setCount(5);
+            ASSERT_TRUE(records.query());
+        } else {
+            model->readBlock(1);
+        }
+        post();
+        model->exchange().tick();
+        for (const QByteArray &reply : c.replies)
+            line->reply(reply);
+        model->exchange().tick(); // the next tick ends it
+        EXPECT_FALSE(model->exchange().running());
+        EXPECT_EQ(status(), QString::fromLatin1(c.status));
+        if (c.query) {
+            ASSERT_EQ(records.rows().size(), c.rows);
+            if (c.rows > 0) {
+                EXPECT_EQ(records.rows().first().date, c.date);
+                EXPECT_EQ(records.rows().first().time, c.time);
+                EXPECT_EQ(records.rows().first().invalidTime, c.time == QLatin1String("invalid time"));
+            }
+        } else {
+            EXPECT_EQ(pages->taken.size(), c.rows * 2); // Device Setup and Relay Output
+            for (const QByteArray &t : pages->texts)
+                EXPECT_EQ(t, block); // without the modem's lines
+        }
+        EXPECT_EQ(sink.texts(), c.message[0] ? QStringList{QString::fromLatin1(c.message)} : QStringList());
+        model->session().serialRecord().commandCode = codes::None;
+    }
 }

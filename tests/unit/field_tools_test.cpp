@@ -250,6 +250,10 @@ TEST(SmsTracker, StatesOfAScriptedModem)
         {"late reply", {{"AT+BJSD\r\nOK\r\nmessage send\r\n", 0}, {nullptr, 2}, {"Set success!", 0}},
          {S::Queued, S::HandedToModem, S::Sent, S::TimedOut, S::Late}, true},
         {"modem refused", {{"AT+BJSD\r\nERROR\r\n", 0}, {nullptr, 2}}, {S::Queued, S::Refused}, false},
+        {"acknowledgement, send and reply in one text", {{"AT+BJSD\r\nOK\r\nmessage send\r\n#STA:000001;", 0}},
+         {S::Queued, S::HandedToModem, S::Sent, S::Answered}, false},
+        {"refused after the acknowledgement", {{"AT+BJSD\r\nOK\r\n", 0}, {"+CMS ERROR: 500\r\n", 0}},
+         {S::Queued, S::HandedToModem, S::Refused}, false},
     };
     for (const Case &c : cases) {
         SmsTracker t;
@@ -322,7 +326,6 @@ TEST(SmsTracker, MainModelFollowsEachCommandOverTheModem)
     EXPECT_EQ(j[0].link, QStringLiteral("GSM Modem"));
     EXPECT_EQ(j[5].direction, LogJournal::Received);
     EXPECT_EQ(j[5].bytes, "V2.13");
-    PhoneBook::resetSharedState();
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "base/InstallPaths.h"
+#include "pages/batch/BatchSetupModel.h"
+#include "records/ConfigFile.h"
 #include "records/PhoneBook.h"
+#include "session/MainModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace kaspen;
 
@@ -92,4 +98,35 @@ TEST(InstallPaths, AnInstalledProgramKeepsThePhoneBooksInTheUsersDataDirectoryEv
     EXPECT_EQ(PhoneBook::defaultDirectory(root.path("build/bin")), root.path("build/bin"));
     EXPECT_EQ(PhoneBook::defaultDirectory(root.path("usr/bin")), data);
     QStandardPaths::setTestModeEnabled(false);
+}
+
+// Init asks about the file its run loads, found where the run finds it:
+// beside the program in a build tree, in share/kaspen-setup once installed.
+// The package check runs this test from its scratch install (with
+// KASPEN_EXPECT_INSTALLED set) as well as from the build tree.
+TEST(InstalledLayout, InitCountsTheDefaultFileTheRunLoads)
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (qEnvironmentVariableIsSet("KASPEN_EXPECT_INSTALLED"))
+        ASSERT_TRUE(isInstalled(exeDir)) << exeDir.toStdString();
+    for (const int model : {int(ModelOrvelA), int(ModelOrvelB)}) {
+        const QString file = defaultConfigFile(model);
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        EXPECT_EQ(file, BatchSetupModel::defaultFilePath(model));
+        if (isInstalled(exeDir))
+            EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(installDataDirectory(exeDir)).absoluteFilePath());
+        // What the run writes: every row of the file with a command.
+        const ConfigOpenResult read = readConfigFile(file);
+        ASSERT_EQ(read.status, ConfigOpenResult::Ok);
+        std::set<int> codes;
+        for (const auto &[code, text] : read.entries)
+            if (!text.isEmpty())
+                codes.insert(code);
+        ASSERT_GT(codes.size(), 10u);
+        MainModel main(model);
+        EXPECT_TRUE(main.initQuestion().endsWith(
+            QStringLiteral(": %1 settings from %2.cfg are written.").arg(codes.size()).arg(modelName(model))))
+            << main.initQuestion().toStdString();
+    }
 }

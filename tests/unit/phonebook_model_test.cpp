@@ -1,4 +1,6 @@
 #include "pages/phonebook/PhoneBookModel.h"
+#include "session/Session.h"
+#include "support/PhoneBookScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,9 @@ TEST(PhoneBookModel, ButtonChecksNameTheFirstEmptyField)
 
 TEST(PhoneBookModel, HeaderClicksShareColumnAndDirectionAndSortByteWise)
 {
-    PhoneBookModel m;
+    test::ScratchBooks books;
+    Session session(ModelOrvelA);
+    PhoneBookModel m(session);
     QList<PhoneBookRow> rows = {{"a", "9"}, {"b", "10"}, {"c", "100"}, {"d", "10"}};
     auto order = [&] {
         QByteArray s;

@@ -5,6 +5,7 @@
 #include "support/RecordingSink.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -41,15 +42,10 @@ class PhoneBookTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PhoneBook::setDirectory(dir.path());
-        PhoneBook::resetSharedState();
+        pb = PhoneBook(dir.path());
         setClock(&fixed);
     }
-    void TearDown() override
-    {
-        setClock(nullptr);
-        PhoneBook::resetSharedState();
-    }
+    void TearDown() override { setClock(nullptr); }
     QByteArray read(const QString &path) const
     {
         QFile f(path);
@@ -73,8 +69,8 @@ protected:
 
 TEST_F(PhoneBookTest, BooksLieInTheChosenDirectory)
 {
-    EXPECT_EQ(PhoneBook::gsmBookPath(), QDir(dir.path()).filePath("addressbook.xml"));
-    EXPECT_EQ(PhoneBook::ethernetBookPath(), QDir(dir.path()).filePath("addressbookEx.xml"));
+    EXPECT_EQ(pb.gsmBookPath(), QDir(dir.path()).filePath("addressbook.xml"));
+    EXPECT_EQ(pb.ethernetBookPath(), QDir(dir.path()).filePath("addressbookEx.xml"));
 }
 
 TEST_F(PhoneBookTest, DefaultDirectoryIsTheProgramsWhenWritableElseTheUsersDataDirectory)
@@ -90,10 +86,10 @@ TEST_F(PhoneBookTest, DefaultDirectoryIsTheProgramsWhenWritableElseTheUsersDataD
 TEST_F(PhoneBookTest, NewGsmRecordsGoFirstInTheExactFileLayout)
 {
     EXPECT_TRUE(pb.AddGsmEntry("000001", "+4912345", "111111", "222222"));
-    EXPECT_EQ(read(PhoneBook::gsmBookPath()), book(gsmLine("000001", "+4912345", "111111", "222222")));
+    EXPECT_EQ(read(pb.gsmBookPath()), book(gsmLine("000001", "+4912345", "111111", "222222")));
     EXPECT_TRUE(pb.AddGsmEntry("000002", "0123", "333333", "444444"));
     EXPECT_TRUE(pb.AddGsmEntry("000003", "", "a\"b", "<&>"));
-    EXPECT_EQ(read(PhoneBook::gsmBookPath()),
+    EXPECT_EQ(read(pb.gsmBookPath()),
               book(gsmLine("000003", "", "a&quot;b", "&lt;&amp;&gt;") + gsmLine("000002", "0123", "333333", "444444")
                    + gsmLine("000001", "+4912345", "111111", "222222")));
     const QList<GsmEntry> expected = {
@@ -105,8 +101,8 @@ TEST_F(PhoneBookTest, NewGsmRecordsGoFirstInTheExactFileLayout)
 
 TEST_F(PhoneBookTest, GsmOperationsOnKnownAndUnknownIds)
 {
-    write(PhoneBook::gsmBookPath(), book(gsmLine("000002", "22", "222222", "222222") + gsmLine("000001", "11", "111111", "111111")));
-    const QByteArray before = read(PhoneBook::gsmBookPath());
+    write(pb.gsmBookPath(), book(gsmLine("000002", "22", "222222", "222222") + gsmLine("000001", "11", "111111", "111111")));
+    const QByteArray before = read(pb.gsmBookPath());
 
     // Refusals: each one message, file untouched.
     struct Refusal {
@@ -126,39 +122,42 @@ TEST_F(PhoneBookTest, GsmOperationsOnKnownAndUnknownIds)
         EXPECT_FALSE(r.call()) << r.what;
         EXPECT_EQ(sink.texts(), QStringList{r.message}) << r.what;
         EXPECT_EQ(sink.shown.value(0).kind, MessageKind::Standard) << r.what;
-        EXPECT_EQ(read(PhoneBook::gsmBookPath()), before) << r.what;
+        EXPECT_EQ(read(pb.gsmBookPath()), before) << r.what;
     }
     sink.clear();
 
     EXPECT_TRUE(pb.EditGsmEntry("000001", "+49", "123456", "654321"));
     EXPECT_TRUE(pb.UpdateGsmPasswords("000002", "000000", "999999"));
     EXPECT_EQ(pb.CurrentGsmEntry(), (GsmEntry{"000002", "22", "000000", "999999"}));
-    EXPECT_EQ(read(PhoneBook::gsmBookPath()),
+    EXPECT_EQ(read(pb.gsmBookPath()),
               book(gsmLine("000002", "22", "000000", "999999") + gsmLine("000001", "+49", "123456", "654321")));
     EXPECT_TRUE(pb.DeleteGsmEntry("000002"));
-    EXPECT_EQ(read(PhoneBook::gsmBookPath()), book(gsmLine("000001", "+49", "123456", "654321")));
+    EXPECT_EQ(read(pb.gsmBookPath()), book(gsmLine("000001", "+49", "123456", "654321")));
     EXPECT_EQ(pb.gsmTable(), (QList<GsmEntry>{{"000001", "+49", "123456", "654321"}}));
     EXPECT_TRUE(sink.shown.isEmpty());
 }
 
 TEST_F(PhoneBookTest, SelectCopiesFirstMatchAndKeepsCurrentOtherwise)
 {
-    write(PhoneBook::gsmBookPath(), book(gsmLine("000001", "a", "1", "1") + gsmLine("000001", "b", "2", "2")));
+    write(pb.gsmBookPath(), book(gsmLine("000001", "a", "1", "1") + gsmLine("000001", "b", "2", "2")));
     pb.LoadGsmTable();
     EXPECT_EQ(pb.CurrentGsmEntry(), GsmEntry());
     pb.SelectGsmEntry("000001");
     EXPECT_EQ(pb.CurrentGsmEntry(), (GsmEntry{"000001", "a", "1", "1"}));
     pb.SelectGsmEntry("000077");
     EXPECT_EQ(pb.CurrentGsmEntry().phone, "a");
-    // Another instance shares the tables and the current record.
-    PhoneBook other;
-    EXPECT_EQ(other.CurrentGsmEntry().phone, "a");
-    EXPECT_EQ(other.gsmTable().size(), 2);
+    // Another phone book of the same directory has tables and a current
+    // record of its own: nothing is shared behind the objects' backs.
+    PhoneBook other(dir.path());
+    EXPECT_EQ(other.CurrentGsmEntry(), GsmEntry());
+    EXPECT_TRUE(other.gsmTable().isEmpty());
+    other.SelectGsmEntry("000001");
+    EXPECT_EQ(other.CurrentGsmEntry(), (GsmEntry{"000001", "a", "1", "1"}));
 }
 
 TEST_F(PhoneBookTest, RecordsAreReadByPositionNotByName)
 {
-    write(PhoneBook::gsmBookPath(),
+    write(pb.gsmBookPath(),
           "<HEALTHCHECK>\n"
           "  <Records SetupPassword='4' ID='000001' Phone='2' EnquiryPassword='3'/>\n"
           "  <Other ID='x'/>\n"
@@ -176,18 +175,18 @@ TEST_F(PhoneBookTest, RecordsAreReadByPositionNotByName)
 TEST_F(PhoneBookTest, BookWithAnotherRootIsLeftAlone)
 {
     const QByteArray other = "<?xml version='1.0'?>\n<OTHER><Records ID='000001'/></OTHER>\n";
-    write(PhoneBook::gsmBookPath(), other);
+    write(pb.gsmBookPath(), other);
     EXPECT_FALSE(pb.GsmIdExists("000001"));
     // Add, edit and delete refuse and say why; nothing reports success.
     const QString why = QStringLiteral("The file %1 is not a phone book (its root element is not \"HEALTHCHECK\"). "
                                        "It was left as it is and nothing was changed.")
-                            .arg(QDir::toNativeSeparators(PhoneBook::gsmBookPath()));
-    EXPECT_EQ(PhoneBook::gsmBookProblem(), why);
+                            .arg(QDir::toNativeSeparators(pb.gsmBookPath()));
+    EXPECT_EQ(pb.gsmBookProblem(), why);
     EXPECT_FALSE(pb.AddGsmEntry("000001", "1", "111111", "111111"));
     EXPECT_FALSE(pb.EditGsmEntry("000001", "1", "111111", "111111"));
     EXPECT_FALSE(pb.DeleteGsmEntry("000001"));
     EXPECT_EQ(sink.texts(), QStringList({why, why, why}));
-    EXPECT_EQ(read(PhoneBook::gsmBookPath()), other);
+    EXPECT_EQ(read(pb.gsmBookPath()), other);
     EXPECT_TRUE(pb.gsmTable().isEmpty());
     EXPECT_EQ(filesInDir(), QStringList{"addressbook.xml"});
 }
@@ -212,7 +211,7 @@ TEST_F(PhoneBookTest, UnreadableBookIsKeptAsDatedBackupBeforeANewOneStarts)
     };
     for (const auto &c : cases) {
         QTemporaryDir d;
-        PhoneBook::setDirectory(d.path());
+        pb = PhoneBook(d.path());
         const QString path = QDir(d.path()).filePath(c.file);
         write(path, broken);
         sink.clear();
@@ -243,13 +242,13 @@ TEST_F(PhoneBookTest, UnreadableBookIsKeptAsDatedBackupBeforeANewOneStarts)
         EXPECT_EQ(read(backup), broken) << c.what;
         EXPECT_EQ(read(backup + "-1"), "<broken") << c.what;
     }
-    PhoneBook::setDirectory(dir.path());
+    pb = PhoneBook(dir.path());
 }
 
 TEST_F(PhoneBookTest, FailuresToWriteOrKeepABookAreReported)
 {
     // A book in a directory that does not exist cannot be written.
-    PhoneBook::setDirectory(dir.filePath("no/such/dir"));
+    pb = PhoneBook(dir.filePath("no/such/dir"));
     EXPECT_FALSE(pb.AddGsmEntry("000001", "1", "111111", "111111"));
     ASSERT_EQ(sink.shown.size(), 1);
     EXPECT_EQ(sink.shown[0].kind, MessageKind::Error);
@@ -258,13 +257,13 @@ TEST_F(PhoneBookTest, FailuresToWriteOrKeepABookAreReported)
         << sink.shown[0].text.toStdString();
     sink.clear();
     // A "book" that cannot even be copied aside is not replaced.
-    PhoneBook::setDirectory(dir.path());
+    pb = PhoneBook(dir.path());
     QDir(dir.path()).mkdir("addressbook.xml");
     EXPECT_FALSE(pb.AddGsmEntry("000001", "1", "111111", "111111"));
     ASSERT_EQ(sink.shown.size(), 1);
     EXPECT_EQ(sink.shown[0].kind, MessageKind::Error);
     EXPECT_TRUE(sink.shown[0].text.contains("could not be kept aside")) << sink.shown[0].text.toStdString();
-    EXPECT_TRUE(QFileInfo(PhoneBook::gsmBookPath()).isDir());
+    EXPECT_TRUE(QFileInfo(pb.gsmBookPath()).isDir());
 }
 
 TEST_F(PhoneBookTest, EthernetBookAllowsDuplicatesAndReachesTheFirst)
@@ -277,15 +276,15 @@ TEST_F(PhoneBookTest, EthernetBookAllowsDuplicatesAndReachesTheFirst)
     pb.UpdateEthernetIp("000001", "10.0.0.9");
     pb.UpdateEthernetPasswords("000001", "444444", "555555");
     EXPECT_EQ(pb.CurrentEthernetEntry(), (EthernetEntry{"000001", "edited", "444444", "555555", "10.0.0.9", "M2"}));
-    EXPECT_EQ(read(PhoneBook::ethernetBookPath()), book(ethLine("000001", "edited", "444444", "555555", "10.0.0.9", "M2")
+    EXPECT_EQ(read(pb.ethernetBookPath()), book(ethLine("000001", "edited", "444444", "555555", "10.0.0.9", "M2")
                                                          + ethLine("000001", "old", "111111", "111111", "10.0.0.1", "M1")));
     EXPECT_TRUE(pb.DeleteEthernetEntry("000001"));
-    EXPECT_EQ(read(PhoneBook::ethernetBookPath()), book(ethLine("000001", "old", "111111", "111111", "10.0.0.1", "M1")));
+    EXPECT_EQ(read(pb.ethernetBookPath()), book(ethLine("000001", "old", "111111", "111111", "10.0.0.1", "M1")));
     // Unknown IDs: password and IP updates change nothing and say nothing.
-    const QByteArray before = read(PhoneBook::ethernetBookPath());
+    const QByteArray before = read(pb.ethernetBookPath());
     pb.UpdateEthernetIp("000009", "1.1.1.1");
     pb.UpdateEthernetPasswords("000009", "1", "1");
-    EXPECT_EQ(read(PhoneBook::ethernetBookPath()), before);
+    EXPECT_EQ(read(pb.ethernetBookPath()), before);
     EXPECT_FALSE(pb.EditEthernetEntry("000009", "", "", ""));
     EXPECT_EQ(sink.texts(), QStringList{"The ID is not exist !"});
 }
@@ -294,31 +293,31 @@ TEST_F(PhoneBookTest, DiscoveryMergeKeepsKnownModulesAndAddsNewOnes)
 {
     // Missing book: a new one with the module.
     pb.MergeDiscoveredDevice("000003", "10.0.0.3", "MAC-3");
-    EXPECT_EQ(read(PhoneBook::ethernetBookPath()), book(ethLine("000003", "", "", "", "10.0.0.3", "MAC-3")));
+    EXPECT_EQ(read(pb.ethernetBookPath()), book(ethLine("000003", "", "", "", "10.0.0.3", "MAC-3")));
     EXPECT_TRUE(pb.ethernetTable().isEmpty()); // the merge does not reload
 
-    write(PhoneBook::ethernetBookPath(), book(ethLine("000001", "11", "111111", "111111", "10.0.0.1", "MAC-1")
+    write(pb.ethernetBookPath(), book(ethLine("000001", "11", "111111", "111111", "10.0.0.1", "MAC-1")
                                               + ethLine("000002", "22", "222222", "222222", "10.0.0.2", "MAC-2")));
     const QList<DiscoveredDevice> found = {{9, "10.9.9.9", "MAC-9"}, {4, "10.4.4.4", "MAC-1"}, {2, "10.2.2.2", "MAC-7"}};
     pb.MergeDiscoveredDevices(found);
     // MAC-1 keeps ID and passwords, new IP; MAC-7 (number 2) and then MAC-9
     // land before the last record.
-    EXPECT_EQ(read(PhoneBook::ethernetBookPath()),
+    EXPECT_EQ(read(pb.ethernetBookPath()),
               book(ethLine("000001", "11", "111111", "111111", "10.4.4.4", "MAC-1")
                    + ethLine("000002", "", "", "", "10.2.2.2", "MAC-7") + ethLine("000009", "", "", "", "10.9.9.9", "MAC-9")
                    + ethLine("000002", "22", "222222", "222222", "10.0.0.2", "MAC-2")));
 
     // An empty book gets the module as its first child.
-    write(PhoneBook::ethernetBookPath(), kDecl + "<HEALTHCHECK/>\r\n");
+    write(pb.ethernetBookPath(), kDecl + "<HEALTHCHECK/>\r\n");
     pb.MergeDiscoveredDevice("000005", "10.0.0.5", "MAC-5");
-    EXPECT_EQ(read(PhoneBook::ethernetBookPath()), book(ethLine("000005", "", "", "", "10.0.0.5", "MAC-5")));
+    EXPECT_EQ(read(pb.ethernetBookPath()), book(ethLine("000005", "", "", "", "10.0.0.5", "MAC-5")));
     EXPECT_TRUE(sink.shown.isEmpty());
 }
 
 TEST_F(PhoneBookTest, ControlCharactersNeverReachTheFile)
 {
     ASSERT_TRUE(pb.AddGsmEntry("000001", "1", "111111", "222222"));
-    const QByteArray before = read(PhoneBook::gsmBookPath());
+    const QByteArray before = read(pb.gsmBookPath());
     sink.clear();
     for (const QByteArray bad : {QByteArray("12\x01" "3"), QByteArray("\x1f"), QByteArray("a\0b", 3), QByteArray("\x1b[2J")}) {
         EXPECT_FALSE(pb.AddGsmEntry("000002", bad, "111111", "222222"));
@@ -329,22 +328,33 @@ TEST_F(PhoneBookTest, ControlCharactersNeverReachTheFile)
     EXPECT_EQ(sink.shown[0].kind, MessageKind::Error);
     EXPECT_TRUE(sink.shown[0].text.contains("holds the control character 0x01")) << sink.shown[0].text.toStdString();
     EXPECT_TRUE(sink.shown[0].text.contains("12\\x013")) << sink.shown[0].text.toStdString();
-    EXPECT_EQ(read(PhoneBook::gsmBookPath()), before);
-    EXPECT_FALSE(QFile::exists(PhoneBook::ethernetBookPath()));
+    EXPECT_EQ(read(pb.gsmBookPath()), before);
+    EXPECT_FALSE(QFile::exists(pb.ethernetBookPath()));
     // Tab, CR and LF are text.
     EXPECT_TRUE(pb.AddGsmEntry("000004", "1\t2", "111111", "222222"));
 }
 
 TEST_F(PhoneBookTest, ASaveRemovesTemporaryFilesLeftByAKilledSave)
 {
-    const QString path = PhoneBook::gsmBookPath();
-    for (const char *stale : {"addressbook.xml.Ab12Cd", "addressbook.xml.x9Y8z7"})
+    const QString path = pb.gsmBookPath();
+    // Temporary files of a save whose process has gone.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    gone.waitForFinished();
+    const QString pid = QString::number(gone.processId());
+    for (const QString &stale : {".addressbook.xml.kaspen-tmp-" + pid + "-Ab12Cd", ".addressbook.xml.kaspen-tmp-" + pid + "-x9Y8z7"}) {
         write(dir.filePath(stale), "<HEALTHCHECK>\r\n<Rec");
+        QFile f(dir.filePath(stale));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
     write(dir.filePath("addressbook.xml.unreadable-20261210-104455"), "<kept");
-    write(dir.filePath("addressbookEx.xml.Ab12Cd"), "other book");
+    write(dir.filePath("addressbook.xml.Ab12Cd"), "the user's own");
+    write(dir.filePath(".addressbookEx.xml.kaspen-tmp-" + pid + "-Ab12Cd"), "other book");
     EXPECT_EQ(staleTemporaryFiles(path).size(), 2);
     ASSERT_TRUE(pb.AddGsmEntry("000001", "1", "111111", "222222"));
     EXPECT_TRUE(staleTemporaryFiles(path).isEmpty());
-    EXPECT_EQ(filesInDir(), QStringList({"addressbook.xml", "addressbook.xml.unreadable-20261210-104455",
-                                         "addressbookEx.xml.Ab12Cd"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({".addressbookEx.xml.kaspen-tmp-" + pid + "-Ab12Cd", "addressbook.xml", "addressbook.xml.Ab12Cd",
+                           "addressbook.xml.unreadable-20261210-104455"}));
 }

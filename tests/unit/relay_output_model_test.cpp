@@ -17,7 +17,7 @@ struct RelayFixture {
     explicit RelayFixture(int relays, int model = ModelOrvelA, int link = -1) : f(model, link), m(f.session)
     {
         f.session.profile().relayCount = relays;
-        m.handleMessage({msg::FirstStatus, ToRelayOutput, 0, {}, 0});
+        m.rebuild();
     }
     int indexOf(const char *name) const { return int(m.relayNames().indexOf(name)); }
     void choose(const char *name) { m.chooseRelay(indexOf(name)); }
@@ -270,7 +270,7 @@ TEST(RelayOutputModel, CommandGuardTestsInOrder)
 TEST(RelayOutputModel, SwitchingStatesOfTwoRelays)
 {
     RelayFixture r(2);
-    r.m.handleMessage({msg::StatusReply, ToRelayOutput, 0, "#STA:000001;K01:0000;O01:10;A00:1;#", 0});
+    r.f.session.replyRoutes().deliver(codes::Status, "#STA:000001;K01:0000;O01:10;A00:1;#");
     EXPECT_EQ(r.m.statusCell(0, 1), (Cell{"On", true}));
     EXPECT_EQ(r.m.statusCell(0, 2), (Cell{"Off", false}));
     EXPECT_EQ(r.f.session.batchTable().entries(), (Entries{{14011, pw("#O1:1#")}, {14021, pw("#O2:0#")}}));
@@ -287,7 +287,7 @@ TEST(RelayOutputModel, SwitchingStatesOfTwoRelays)
 TEST(RelayOutputModel, TimeLapsesAreReadAndRecordedEvenWhenMissing)
 {
     RelayFixture r(3);
-    r.m.handleMessage({msg::Block1, ToRelayOutput | ToDeviceSetup, 0, "#STC1:000001;OUT1:0030;OUT3:;#", 0});
+    r.f.session.replyRoutes().deliver(codes::ReadBlock1, "#STC1:000001;OUT1:0030;OUT3:;#");
     EXPECT_EQ(r.m.statusCell(1, 1).text, "0030");
     EXPECT_EQ(r.m.statusCell(1, 2).text, "");
     EXPECT_EQ(r.m.statusCell(1, 3).text, "");
@@ -300,7 +300,7 @@ TEST(RelayOutputModel, AssociationsShowInTheStatusMatrix)
 {
     RelayFixture r(2);
     const QByteArray record = "#STC3:000001;COUT1:102000000000000x1000000000;COUT2:12000000000000000000000000;#";
-    r.m.handleMessage({msg::Block3, ToRelayOutput, 0, record, 0});
+    r.f.session.replyRoutes().deliver(codes::ReadBlock3, record);
     EXPECT_EQ(r.f.session.batchTable().entries(),
               (Entries{{14013, pw("#OC1:102000000000000x1000000000#")}, {14023, pw("#OC2:12000000000000000000000000#")}}));
     // Relay 1: Humidity H, AD01 Off, AD02 L, Power Source stays empty ('x'), IN1 On.
@@ -357,7 +357,7 @@ TEST(RelayOutputModel, RebuildDoesNotRepeatRelays)
         EXPECT_EQ(r.m.alarmRowCount(), 20);
         r.choose("Relay_3");
         r.m.readSwitchingStates(";O01:1111;");
-        r.m.handleMessage({msg::FirstStatus, ToRelayOutput, 0, {}, 0});
+        r.m.rebuild();
         EXPECT_EQ(r.m.relayNames().size(), 4);
         EXPECT_EQ(r.m.relayColumnCount(), 4);
         EXPECT_EQ(r.m.statusCell(0, 1).text, ""); // rows refilled empty
@@ -380,7 +380,7 @@ TEST(RelayOutputModel, ClearEmptiesCellsAndDetailsButKeepsWhatWasRead)
     r.m.readAssociations("COUT1:11111111111111111111000000;");
     r.choose("Relay_1");
     r.m.setTimeLapse("0010");
-    r.m.handleMessage({msg::ClearFields, ToRelayOutput, 0, {}, 0});
+    r.m.clear();
     for (int row = 0; row < 22; ++row)
         for (int relay = 1; relay <= 2; ++relay)
             EXPECT_EQ(r.m.statusCell(row, relay), Cell{}) << row << "/" << relay;

@@ -309,5 +309,4 @@ TEST(ReplyFraming, TheReplyToTheSetupStateIsShownNotTakenAsTheNextAnswer)
     ASSERT_TRUE(test::waitUntil([&] { return !model.session().serialRecord().inProgress; }, 2000));
     EXPECT_EQ(model.session().serialRecord().resultCode, ResultSuccess);
     SetupLog::setPath(QString());
-    PhoneBook::resetSharedState();
 }

@@ -23,8 +23,19 @@ void QtMessageSink::show(MessageKind kind, const QString &text, const QString &c
 
 bool QtMessageSink::confirm(const QString &caption, const QString &text)
 {
+    return ask(caption, text, false);
+}
+
+bool QtMessageSink::confirmYesByDefault(const QString &caption, const QString &text)
+{
+    return ask(caption, text, true);
+}
+
+bool QtMessageSink::ask(const QString &caption, const QString &text, bool yesByDefault)
+{
     QWidget *parent = m_parent ? m_parent : QApplication::activeWindow();
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 yesByDefault ? QMessageBox::Yes : QMessageBox::No)
         == QMessageBox::Yes;
 }
 

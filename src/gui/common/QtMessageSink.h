@@ -13,8 +13,11 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
     void show(MessageKind kind, const QString &text, const QString &caption) override;
     bool confirm(const QString &caption, const QString &text) override;
+    bool confirmYesByDefault(const QString &caption, const QString &text) override;
 
 private:
+    bool ask(const QString &caption, const QString &text, bool yesByDefault);
+
     QWidget *m_parent;
 };
 

@@ -1,15 +1,17 @@
 #pragma once
 // The status bar at the foot of the main window: the link, the port or the
-// module's address, the logger, the last result with its time, and the
-// progress of a batch or Init run. It follows the status area.
+// module's address, the logger, the last result with its time (of a command
+// or a module operation), and the progress of a batch or Init run. It
+// follows the status area.
 
 #include <QStatusBar>
 
-class QLabel;
 
 namespace kaspen {
 class MainModel;
 namespace ui {
+
+class StatusText;
 
 class StatusLine : public QStatusBar {
     Q_OBJECT
@@ -31,11 +33,11 @@ private:
     void resultShown(const QString &status);
 
     MainModel &m_model;
-    QLabel *m_link;
-    QLabel *m_place;
-    QLabel *m_logger;
-    QLabel *m_result;
-    QLabel *m_run;
+    StatusText *m_link;
+    StatusText *m_place;
+    StatusText *m_logger;
+    StatusText *m_result;
+    StatusText *m_run;
 };
 
 } // namespace ui

@@ -1,4 +1,6 @@
 #include "gui/pages/AlarmMessagePage.h"
+#include "gui/common/QueuedMessages.h"
+#include "protocol/SettingCatalogue.h"
 
 #include "gui/common/ReadButtonWidget.h"
 #include "gui/common/SetButtonWidget.h"
@@ -40,10 +42,10 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 } // namespace
 
-AlarmMessagePage::AlarmMessagePage(Session &session, AlarmPage page, QWidget *parent)
-    : QWidget(parent), m_model(new AlarmMessageModel(session, page, this)), m_page(page)
+AlarmMessagePage::AlarmMessagePage(AlarmMessageModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_page(model.page())
 {
-    setObjectName(page == AlarmPage::Ad ? QStringLiteral("adAlarmMessagePage") : QStringLiteral("inAlarmMessagePage"));
+    setObjectName(m_page == AlarmPage::Ad ? QStringLiteral("adAlarmMessagePage") : QStringLiteral("inAlarmMessagePage"));
     build();
     connect(m_model, &AlarmMessageModel::cellChanged, this, &AlarmMessagePage::refreshCell);
     for (int row = 0; row < m_model->rowCount(); ++row)
@@ -52,12 +54,6 @@ AlarmMessagePage::AlarmMessagePage(Session &session, AlarmPage page, QWidget *pa
 }
 
 AlarmMessagePage::~AlarmMessagePage() = default;
-
-void AlarmMessagePage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+50 alarm text read replies, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void AlarmMessagePage::build()
 {
@@ -118,11 +114,13 @@ void AlarmMessagePage::build()
             w.box = new QCheckBox(area);
             w.box->setObjectName(QStringLiteral("text%1").arg(qs(slotText(s))));
             w.box->setAccessibleName(name + QStringLiteral(" Text"));
-            w.box->setToolTip(QStringLiteral("Text Message"));
+            const settings::Entry &slotEntry = settings::at(alarmslots::setCode(s));
+            w.box->setToolTip(QStringLiteral("Text Message: ") + slotEntry.fields[0].help);
             w.edit = new QLineEdit(area);
             w.edit->setObjectName(QStringLiteral("message%1").arg(qs(slotText(s))));
             w.edit->setAccessibleName(name + QStringLiteral(" Message"));
             w.edit->setMinimumWidth(120);
+            w.edit->setToolTip(settings::tooltip(slotEntry.fields[1]));
             w.read = new ReadButtonWidget(name + QStringLiteral(" Message"), area);
             w.read->setObjectName(QStringLiteral("read%1").arg(qs(slotText(s))));
             w.read->setAutoDefault(false);
@@ -137,9 +135,10 @@ void AlarmMessagePage::build()
 
             connect(w.set, &QPushButton::clicked, this, [this, row, column] { m_model->sendSet(row, column); });
             connect(w.read, &QPushButton::clicked, this, [this, row, column] { m_model->sendRead(row, column); });
-            connect(w.box, &QCheckBox::toggled, this, [this, row, column](bool on) { m_model->setTicked(row, column, on); });
+            connect(w.box, &QCheckBox::toggled, this,
+                    ui::afterReturn([this, row, column](bool on) { m_model->setTicked(row, column, on); }));
             connect(w.edit, &QLineEdit::textChanged, this,
-                    [this, row, column](const QString &t) { m_model->setText(row, column, bytes(t)); });
+                    ui::afterReturn([this, row, column](const QString &t) { m_model->setText(row, column, bytes(t)); }));
 
             if (!rowShown(m_page, row)) {
                 // "IN05" ... "IN10" are there, but hidden.

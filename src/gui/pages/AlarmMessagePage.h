@@ -4,8 +4,7 @@
 // column group, a set button, the "Text" box, the message edit and a read
 // button.
 
-#include "pages/alarms/AlarmSlots.h"
-#include "session/PageMessages.h"
+#include "protocol/AlarmSlots.h"
 
 #include <QVector>
 #include <QWidget>
@@ -23,14 +22,11 @@ class Session;
 class AlarmMessagePage : public QWidget {
     Q_OBJECT
 public:
-    AlarmMessagePage(Session &session, AlarmPage page, QWidget *parent = nullptr);
+    explicit AlarmMessagePage(AlarmMessageModel &model, QWidget *parent = nullptr);
     ~AlarmMessagePage() override;
 
     AlarmMessageModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+50 (alarm text read replies) and
-    // WM_USER+15 (Clear).
-    void handleMessage(const PageMessage &m);
 
     // The controls of a slot (null for a slot of the other page).
     QLineEdit *messageEdit(int slot) const;

@@ -1,7 +1,9 @@
 #include "gui/pages/AnalogChannelPage.h"
+#include "gui/common/QueuedMessages.h"
 #include "gui/common/Pictures.h"
 
 #include "gui/common/SetButtonWidget.h"
+#include "gui/common/SettingWidgets.h"
 #include "pages/channels/AnalogChannelModel.h"
 
 #include <QComboBox>
@@ -52,6 +54,29 @@ QLabel *header(const QString &text, QWidget *parent)
     return l;
 }
 
+// The catalogue's field behind a limit edit (null for the actual humidity of
+// the calibration, which is no setting). The analog edits stand for every
+// analog channel: channel 01's field describes them.
+const settings::Field *catalogueField(LimitField field, int sensor)
+{
+    QString owner;
+    switch (field) {
+    case LimitField::HumidityActual: return nullptr;
+    case LimitField::HumidityHigh:
+    case LimitField::HumidityLow: owner = QStringLiteral("Humidity Sensor"); break;
+    case LimitField::TemperatureHigh:
+    case LimitField::TemperatureLow: owner = AnalogChannelModel::sensorSubject(sensor); break;
+    default: owner = QStringLiteral("Analog Channel 01"); break;
+    }
+    const int code = field == LimitField::TemperatureHigh || field == LimitField::TemperatureLow
+        ? AnalogChannelModel::sensorCode(sensor)
+        : field == LimitField::HumidityHigh || field == LimitField::HumidityLow ? AnalogChannelModel::CodeHumidity
+                                                                                : AnalogChannelModel::CodeAnalogBase + 1;
+    static const char *const labels[] = {"", "Alert High", "Alert Low", "Alert High", "Alert Low",
+                                         "Upper Limit", "Lower Limit", "Start Zero", "Alert High", "Alert Low"};
+    return &settingwidgets::field(code, owner + QLatin1Char(' ') + QLatin1String(labels[int(field)]));
+}
+
 void showMode(QComboBox *c, const AnalogChannelModel::Mode &m)
 {
     const QSignalBlocker block(c);
@@ -88,8 +113,8 @@ QColor AnalogChannelPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-AnalogChannelPage::AnalogChannelPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new AnalogChannelModel(session, this))
+AnalogChannelPage::AnalogChannelPage(AnalogChannelModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &AnalogChannelModel::rebuilt, this, &AnalogChannelPage::rebuildTable);
@@ -100,36 +125,42 @@ AnalogChannelPage::AnalogChannelPage(Session &session, QWidget *parent)
 
 AnalogChannelPage::~AnalogChannelPage() = default;
 
-void AnalogChannelPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+6 "#STC2:", WM_USER+11 channel list, WM_USER+15 Clear,
-    // WM_USER+22 "#STC4:", WM_USER+25 calibration replies
-    m_model->handleMessage(m);
-}
-
 QLineEdit *AnalogChannelPage::limitEdit(QWidget *parent, LimitField field, int sensor, bool limited)
 {
     auto *e = new QLineEdit(parent);
     e->setAccessibleName(LimitSubject(field, sensor));
     e->setFixedWidth(EditWidth);
-    if (limited)
-        e->setValidator(new TypingLimit(AnalogChannelModel::LimitMaxChars, e));
+    const settings::Field *f = catalogueField(field, sensor);
+    const int chars = f ? f->typingLimit : AnalogChannelModel::LimitMaxChars;
+    if (limited && chars > 0)
+        e->setValidator(new TypingLimit(chars, e));
+    if (f)
+        settingwidgets::describe(e, *f);
     e->installEventFilter(this);
     connect(e, &QLineEdit::textChanged, m_model,
-            [m = m_model, field, sensor](const QString &t) { m->editLimit(field, sensor, bytes(t)); });
+            ui::afterReturn([m = m_model, field, sensor](const QString &t) { m->editLimit(field, sensor, bytes(t)); }));
     m_limits.push_back({e, field, sensor});
     return e;
+}
+
+QWidget *AnalogChannelPage::limitCell(QWidget *parent, LimitField field, int sensor, bool limited)
+{
+    QLineEdit *e = limitEdit(parent, field, sensor, limited);
+    const settings::Field *f = catalogueField(field, sensor);
+    return f ? settingwidgets::withUnit(e, *f) : e;
 }
 
 QComboBox *AnalogChannelPage::modeList(QWidget *parent, const QString &name, std::function<void(int)> chosen)
 {
     auto *c = new QComboBox(parent);
     c->setAccessibleName(name);
+    c->setToolTip(settings::tooltip(settingwidgets::field(AnalogChannelModel::CodeHumidity,
+                                                          QStringLiteral("Humidity Sensor Operation Mode"))));
     c->setMinimumWidth(ModeWidth);
     for (const QByteArray &n : AnalogChannelModel::modeNames())
         c->addItem(qs(n));
     c->setCurrentIndex(-1);
-    connect(c, &QComboBox::currentIndexChanged, m_model, [chosen](int index) { chosen(index); });
+    connect(c, &QComboBox::currentIndexChanged, m_model, ui::afterReturn([chosen](int index) { chosen(index); }));
     return c;
 }
 
@@ -170,8 +201,8 @@ void AnalogChannelPage::build()
             modeList(th, subject + QStringLiteral(" Operation Mode"), [m, n](int i) { m->setSensorMode(n, i); });
         g->addWidget(m_sensorModes[size_t(n - 1)], row, 2);
         // Sensors 3 to 8 have no typing limit; leaving shortens them.
-        g->addWidget(limitEdit(th, LimitField::TemperatureHigh, n, n <= 2), row, 3);
-        g->addWidget(limitEdit(th, LimitField::TemperatureLow, n, n <= 2), row, 4);
+        g->addWidget(limitCell(th, LimitField::TemperatureHigh, n, n <= 2), row, 3);
+        g->addWidget(limitCell(th, LimitField::TemperatureLow, n, n <= 2), row, 4);
 
         auto *setDelay = new SetButtonWidget(QStringLiteral("Alarm Delay Time %1").arg(n), th);
         setDelay->setObjectName(QStringLiteral("setDelay%1").arg(n));
@@ -182,7 +213,9 @@ void AnalogChannelPage::build()
         delay->setAccessibleName(subject + QStringLiteral(" Alarm Delay Time"));
         delay->setFixedWidth(EditWidth);
         delay->installEventFilter(this);
-        connect(delay, &QLineEdit::textChanged, m, [m, n](const QString &t) { m->editDelay(n, bytes(t)); });
+        connect(delay, &QLineEdit::textChanged, m, ui::afterReturn([m, n](const QString &t) { m->editDelay(n, bytes(t)); }));
+        const settings::Entry &delayEntry = settings::at(AnalogChannelModel::CodeDelayBase + n);
+        settingwidgets::describe(delay, delayEntry.fields.front());
         m_delays[size_t(n - 1)] = delay;
         g->addWidget(delay, row, 7);
 
@@ -231,6 +264,16 @@ void AnalogChannelPage::build()
     m_humidityUpper = readOnly(QStringLiteral("Humidity Sensor Upper limit"));
     m_humidityLower = readOnly(QStringLiteral("Humidity Sensor Lower limit"));
     m_humidityZero = readOnly(QStringLiteral("Humidity Sensor Start Zero"));
+    auto readOnlyCell = [&](QLineEdit *e, LimitField field) {
+        const settings::Field &f = *catalogueField(LimitField::HumidityHigh, 0);
+        const settings::Field &own = settingwidgets::field(
+            AnalogChannelModel::CodeHumidity,
+            field == LimitField::AnalogUpper ? QStringLiteral("Humidity Sensor Upper Limit")
+            : field == LimitField::AnalogLower ? QStringLiteral("Humidity Sensor Lower Limit")
+                                               : QStringLiteral("Humidity Sensor Start Zero"));
+        settingwidgets::describe(e, own);
+        return settingwidgets::withUnit(e, f);
+    };
     auto *numbers = new QGridLayout;
     numbers->setHorizontalSpacing(6);
     numbers->setVerticalSpacing(1);
@@ -238,11 +281,11 @@ void AnalogChannelPage::build()
                                QStringLiteral("Alert High"), QStringLiteral("Alert Low")};
     for (int i = 0; i < heads.size(); ++i)
         numbers->addWidget(header(heads[i], th), 0, i);
-    numbers->addWidget(m_humidityUpper, 1, 0);
-    numbers->addWidget(m_humidityLower, 1, 1);
-    numbers->addWidget(m_humidityZero, 1, 2);
-    numbers->addWidget(limitEdit(th, LimitField::HumidityHigh, 0, true), 1, 3);
-    numbers->addWidget(limitEdit(th, LimitField::HumidityLow, 0, true), 1, 4);
+    numbers->addWidget(readOnlyCell(m_humidityUpper, LimitField::AnalogUpper), 1, 0);
+    numbers->addWidget(readOnlyCell(m_humidityLower, LimitField::AnalogLower), 1, 1);
+    numbers->addWidget(readOnlyCell(m_humidityZero, LimitField::AnalogZero), 1, 2);
+    numbers->addWidget(limitCell(th, LimitField::HumidityHigh, 0, true), 1, 3);
+    numbers->addWidget(limitCell(th, LimitField::HumidityLow, 0, true), 1, 4);
     numbers->setColumnStretch(5, 1);
     g->addLayout(numbers, humRow, 3, 2, 7);
     g->setColumnStretch(10, 1);
@@ -269,16 +312,16 @@ void AnalogChannelPage::build()
     m_channel->setEditable(true);
     m_channel->setInsertPolicy(QComboBox::NoInsert);
     m_channel->setMinimumWidth(110);
-    connect(m_channel, &QComboBox::activated, m, &AnalogChannelModel::chooseChannel);
+    connect(m_channel, &QComboBox::activated, m, ui::afterReturn([m](int i) { m->chooseChannel(i); }));
     connect(m_channel->lineEdit(), &QLineEdit::textChanged, m,
-            [m](const QString &t) { m->setChannelText(bytes(t)); });
+            ui::afterReturn([m](const QString &t) { m->setChannelText(bytes(t)); }));
     ag->addWidget(m_channel, 1, 1);
     m_analogMode = modeList(an, QStringLiteral("Analog Channel Operation Mode"), [m](int i) { m->setAnalogMode(i); });
     ag->addWidget(m_analogMode, 1, 2);
     const LimitField analogFields[] = {LimitField::AnalogUpper, LimitField::AnalogLower, LimitField::AnalogZero,
                                        LimitField::AnalogHigh, LimitField::AnalogLow};
     for (int i = 0; i < 5; ++i)
-        ag->addWidget(limitEdit(an, analogFields[i], 0, true), 1, 3 + i, Qt::AlignHCenter);
+        ag->addWidget(limitCell(an, analogFields[i], 0, true), 1, 3 + i, Qt::AlignHCenter);
     ag->setColumnStretch(8, 1);
 
     m_table = new QTableWidget(an);
@@ -296,6 +339,8 @@ void AnalogChannelPage::build()
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(RowHeight);
     m_table->horizontalHeader()->setHighlightSections(false);
+    // On a wide window the last column takes the room that is left.
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(false);
     m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() + 6 * RowHeight + 4);
     ag->addWidget(m_table, 2, 0, 1, 9);
@@ -308,6 +353,7 @@ bool AnalogChannelPage::eventFilter(QObject *watched, QEvent *event)
         // A message box taking the focus is not the user leaving the field.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const ui::MessagesAfterReturn later;
             for (const LimitBinding &b : m_limits) {
                 if (b.edit == watched) {
                     m_model->leaveLimit(b.field, b.sensor);

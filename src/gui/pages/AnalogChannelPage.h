@@ -3,7 +3,6 @@
 // AnalogChannelModel.
 
 #include "pages/channels/FieldRules.h"
-#include "session/PageMessages.h"
 
 #include <QWidget>
 #include <array>
@@ -23,13 +22,11 @@ class Session;
 class AnalogChannelPage : public QWidget {
     Q_OBJECT
 public:
-    AnalogChannelPage(Session &session, QWidget *parent = nullptr);
+    explicit AnalogChannelPage(AnalogChannelModel &model, QWidget *parent = nullptr);
     ~AnalogChannelPage() override;
 
     AnalogChannelModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+6, +11, +15, +22, +25.
-    void handleMessage(const PageMessage &m);
 
     // Row colours of the analog channel table.
     static QColor rowBackground(int row);
@@ -50,6 +47,8 @@ private:
     void rebuildTable();
     void refresh();
     QLineEdit *limitEdit(QWidget *parent, LimitField field, int sensor, bool limited);
+    // The limit edit with its unit after it, for the layout.
+    QWidget *limitCell(QWidget *parent, LimitField field, int sensor, bool limited);
     QComboBox *modeList(QWidget *parent, const QString &name, std::function<void(int)> chosen);
 
     AnalogChannelModel *m_model;

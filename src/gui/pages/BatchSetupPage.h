@@ -4,7 +4,7 @@
 // the right-click Delete, "Auto Station ID" and "Batch Setup". A thin window
 // over BatchSetupModel.
 
-#include "session/PageMessages.h"
+#include "gui/common/Accessibility.h"
 #include "pages/batch/BatchSetupModel.h"
 
 #include <QWidget>
@@ -20,6 +20,7 @@ class QTableView;
 
 namespace kaspen {
 
+class BackupRun;
 class CompareRun;
 class MainModel;
 class Session;
@@ -28,23 +29,35 @@ class BatchSetupPage : public QWidget {
     Q_OBJECT
 public:
     // Menu commands of the "File" pop-up and the list's pop-up.
-    enum MenuCommand { OpenConfigureFile = 11, SaveConfigureFile = 12, DeleteRows = 13 };
+    enum MenuCommand { OpenConfigureFile = 11, SaveConfigureFile = 12, DeleteRows = 13, OpenDefaultFile = 14 };
 
-    explicit BatchSetupPage(Session &session, QWidget *parent = nullptr);
+    // With a compare run the page offers "Compare with Logger".
+    explicit BatchSetupPage(BatchSetupModel &model, CompareRun *compareRun = nullptr, QWidget *parent = nullptr);
     ~BatchSetupPage() override;
 
     BatchSetupModel &model() { return *m_model; }
 
-    // WM_USER+18, WM_USER+19, WM_USER+22: forwarded to the model, then the
-    // controls follow.
-    void handleMessage(const PageMessage &m);
-
-    // "Compare with Logger" reads the logger through the main model.
-    void setMainModel(MainModel &model);
     // Compare with Logger: reads the logger and shows, row by row, what the
     // file would change; only the differing rows stay checked.
     void compareWithLogger();
     CompareRun *compareRun() const { return m_compareRun; }
+
+    // With a backup run the page offers "Back up Logger..." and "Restore to
+    // Logger...".
+    void setBackupRun(BackupRun *run);
+    BackupRun *backupRun() const { return m_backupRun; }
+    // Back up Logger: asks whether to read the alarm messages too, reads the
+    // logger with progress and Stop, then saves a configuration file.
+    void backupLogger();
+    // Restore to Logger: opens a file into the list, compares it with the
+    // logger and sends the rows that differ once the user confirms.
+    void restoreToLogger();
+    QPushButton *backupButton() const { return m_backup; }
+    QPushButton *restoreButton() const { return m_restore; }
+    // Replaces the backup question (tests): false for Cancel; *messages
+    // says whether the alarm messages are read too.
+    using BackupQuestion = std::function<bool(bool *messages)>;
+    void setBackupQuestion(BackupQuestion ask) { m_askBackup = std::move(ask); }
     QPushButton *compareButton() const { return m_compare; }
     QPushButton *rerunFailedButton() const { return m_rerunFailed; }
 
@@ -67,6 +80,9 @@ public:
     // The run's progress ("Row i of n"), its bar and Cancel; shown while a
     // batch or Init run goes.
     QLabel *runLabel() const { return m_runLabel; }
+    // The file the list shows, and the one-line summary of the last run.
+    QLabel *sourceLabel() const { return m_source; }
+    QLabel *summaryLabel() const { return m_summary; }
     QProgressBar *runProgressBar() const { return m_runBar; }
     QPushButton *cancelButton() const { return m_cancel; }
     // The pop-up menus as they are built when shown (tests read their texts).
@@ -79,9 +95,14 @@ protected:
 private:
     void refreshControls();
     void showRunProgress(int row, int rows);
+    void showComparison();
     void applyColumnWidths();
     void showListMenu(const QPoint &pos);
-    QString chooseFile(bool save);
+    QString chooseFile(bool save, const QString &suggestedName = QString());
+    bool askBackup(bool *messages);
+    void showBackupStep(int index, int count, const QByteArray &label);
+    void backupFinished(int result);
+    void stopRunning();
 
     BatchSetupModel *m_model;
     QTableView *m_view;
@@ -93,8 +114,15 @@ private:
     QCheckBox *m_autoStationId;
     QPushButton *m_compare;
     QPushButton *m_rerunFailed;
+    QPushButton *m_backup;
+    QPushButton *m_restore;
+    BackupRun *m_backupRun = nullptr;
+    BackupQuestion m_askBackup;
+    bool m_restoring = false; // a comparison that goes on to the run
     CompareRun *m_compareRun = nullptr;
-    QLabel *m_runLabel;
+    ui::StatusText *m_runLabel;
+    QLabel *m_source;
+    QLabel *m_summary;
     QProgressBar *m_runBar;
     QPushButton *m_cancel;
     FileChooser m_chooser;

@@ -1,7 +1,9 @@
 #include "gui/pages/DataRecordPage.h"
+#include "gui/common/FileFolders.h"
 #include "gui/pages/DataRecordChart.h"
 #include "gui/common/ConnectionList.h"
 #include "gui/common/Preferences.h"
+#include "gui/common/Accessibility.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "base/Clock.h"
 #include "base/MessageSink.h"
@@ -9,7 +11,9 @@
 
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -76,9 +80,10 @@ DownloadStatusWindow::DownloadStatusWindow(QWidget *parent) : QDialog(parent)
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(QStringLiteral("Download progress"));
     m_bar->setMinimumWidth(320);
-    m_text = new QLabel(QStringLiteral("0\\0"), this);
+    // Named by what it counts; the count is its text, read out as it grows.
+    m_text = new ui::StatusText(QStringLiteral("Records received"), this);
+    m_text->showText(QStringLiteral("0\\0"));
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setAccessibleName(QStringLiteral("Records received"));
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
     m_note->hide();
@@ -101,7 +106,7 @@ void DownloadStatusWindow::setProgress(int received, int total)
 {
     m_bar->setRange(0, std::max(total, 1));
     m_bar->setValue(std::min(received, std::max(total, 1)));
-    m_text->setText(QStringLiteral("%1\\%2").arg(received).arg(total));
+    m_text->showText(QStringLiteral("%1\\%2").arg(received).arg(total));
     m_note->hide();
 }
 
@@ -113,7 +118,7 @@ void DownloadStatusWindow::setNote(const QString &text)
 
 void DownloadStatusWindow::closeEvent(QCloseEvent *event)
 {
-    emit closing(); // WM_USER+23
+    emit closing();
     QDialog::closeEvent(event);
 }
 
@@ -125,20 +130,44 @@ void DownloadStatusWindow::reject()
 
 // ---- the page ------------------------------------------------------------
 
-DataRecordPage::DataRecordPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DataRecordModel(session, nullptr, this))
+DataRecordPage::DataRecordPage(DataRecordModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
-    m_chooser = [this](const QString &proposed) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed,
-                                            QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    // The dialogs start in the folder used last, else the documents folder.
+    auto inStart = [](const QString &name) { return QDir::isAbsolutePath(name) ? name : ui::folders::inStart(name); };
+    m_chooser = [this, inStart](const QString &proposed) {
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), inStart(proposed),
+                                                            QStringLiteral("Text Files (*.txt);;All Files (*)"));
+        ui::folders::remember(chosen);
+        return chosen;
     };
-    m_csvChooser = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QStringLiteral("records.csv"),
-                                            QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    m_csvChooser = [this, inStart] {
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                                            inStart(QStringLiteral("records.csv")),
+                                                            QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+        ui::folders::remember(chosen);
+        return chosen;
+    };
+    m_openChooser = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open Download File"), m_path->text(),
+                                            QStringLiteral("Download Files (*.txt);;All Files (*)"));
+    };
+    m_chartChooser = [this] {
+        QString filter;
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QStringLiteral("records.png"),
+                                                    QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"), &filter);
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += filter.startsWith(QLatin1String("SVG")) ? QStringLiteral(".svg") : QStringLiteral(".png");
+        return path;
     };
     build();
 
     connect(m_model, &DataRecordModel::listReset, this, &DataRecordPage::rebuildList);
+    // Clear empties the query's choices too.
+    connect(m_model, &DataRecordModel::cleared, this, [this] {
+        for (QComboBox *c : {m_hour, m_minute, m_count})
+            c->setCurrentIndex(-1);
+    });
     connect(m_model, &DataRecordModel::columnsChanged, this, &DataRecordPage::rebuildList);
     connect(m_model, &DataRecordModel::rowsAdded, this, &DataRecordPage::addRows);
     connect(m_model, &DataRecordModel::progressOpened, this, &DataRecordPage::openWindow);
@@ -147,6 +176,11 @@ DataRecordPage::DataRecordPage(Session &session, QWidget *parent)
             m_window->setProgress(received, total);
     });
     connect(m_model, &DataRecordModel::progressWindowClosed, this, &DataRecordPage::closeWindow);
+    connect(m_model, &DataRecordModel::downloadEnded, this, &DataRecordPage::showFinishedDownload);
+    connect(m_model, &DataRecordModel::shownFileChanged, this, [this](const QString &text) {
+        m_source->showText(text);
+        m_source->setVisible(!text.isEmpty());
+    });
     connect(m_model, &DataRecordModel::requestUnanswered, this, [this](int) {
         if (m_window)
             m_window->setNote(QStringLiteral("The logger did not answer the last request. Cancel keeps the records "
@@ -170,8 +204,7 @@ void DataRecordPage::build()
     m_date = datePicker(queryGroup);
     m_hour = numberList(0, 23, queryGroup);
     m_minute = numberList(0, 59, queryGroup);
-    auto *count = new ui::ConnectionList(queryGroup);
-    m_count = count;
+    m_count = new QComboBox(queryGroup);
     m_query = button(QStringLiteral("Query"), queryGroup);
     qg->addWidget(label(QStringLiteral("Date:"), m_date, queryGroup), 0, 0);
     qg->addWidget(m_date, 0, 1);
@@ -188,8 +221,7 @@ void DataRecordPage::build()
     auto *dg = new QGridLayout(downloadGroup);
     m_start = datePicker(downloadGroup);
     m_end = datePicker(downloadGroup);
-    auto *perRequest = new ui::ConnectionList(downloadGroup);
-    m_perRequest = perRequest;
+    m_perRequest = new QComboBox(downloadGroup);
     m_retrieve = button(QStringLiteral("Retrieve"), downloadGroup);
     m_path = new QLineEdit(downloadGroup);
     m_path->setReadOnly(true);
@@ -209,8 +241,15 @@ void DataRecordPage::build()
     dg->addWidget(m_estimate, 5, 0, 1, 2);
     left->addWidget(downloadGroup);
 
+    m_openFile = button(QStringLiteral("Open Download File..."), this);
+    m_openFile->setToolTip(QStringLiteral("Shows every record of a download file in the list and the chart"));
+    left->addWidget(m_openFile);
     m_export = button(QStringLiteral("Export CSV..."), this);
+    m_export->setToolTip(QStringLiteral("Writes the list as a CSV file for a spreadsheet"));
     left->addWidget(m_export);
+    m_exportChart = button(QStringLiteral("Export Chart..."), this);
+    m_exportChart->setToolTip(QStringLiteral("Saves the chart as it is shown, as a PNG image or an SVG drawing"));
+    left->addWidget(m_exportChart);
     left->addStretch();
 
     m_views = new QTabWidget(this);
@@ -226,7 +265,12 @@ void DataRecordPage::build()
     m_chart = new DataRecordChart(*m_model, m_views);
     m_views->addTab(m_list, QStringLiteral("List"));
     m_views->addTab(m_chart, QStringLiteral("Chart"));
-    outer->addWidget(m_views, 1);
+    auto *right = new QVBoxLayout;
+    m_source = new ui::StatusText(QStringLiteral("Records shown"), this);
+    m_source->hide();
+    right->addWidget(m_source);
+    right->addWidget(m_views, 1);
+    outer->addLayout(right, 1);
 
     refillCount();
     m_chosenPerRequest = ui::prefs::perRequest() > 0 ? ui::prefs::perRequest() : DataRecordModel::DefaultPerRequest;
@@ -259,16 +303,22 @@ void DataRecordPage::build()
         }
         refreshEstimate();
     });
-    connect(count, &ui::ConnectionList::aboutToOpen, this, &DataRecordPage::refillCount);
-    connect(perRequest, &ui::ConnectionList::aboutToOpen, this, &DataRecordPage::refillPerRequest);
     connect(m_query, &QPushButton::clicked, m_model, &DataRecordModel::query);
     connect(m_retrieve, &QPushButton::clicked, this, &DataRecordPage::retrieve);
     connect(m_export, &QPushButton::clicked, this, &DataRecordPage::exportCsv);
+    connect(m_openFile, &QPushButton::clicked, this, &DataRecordPage::openDownloadFile);
+    connect(m_exportChart, &QPushButton::clicked, this, &DataRecordPage::exportChart);
     m_model->setQueryDate(m_date->date());
     m_model->setStartDate(m_start->date());
     m_model->setEndDate(m_end->date());
     refreshEstimate();
     rebuildList();
+}
+
+void DataRecordPage::refillChoices()
+{
+    refillCount();
+    refillPerRequest();
 }
 
 void DataRecordPage::refillCount()
@@ -342,15 +392,6 @@ void DataRecordPage::addRows(int first, int count)
         m_chart->addRows(first, count);
 }
 
-void DataRecordPage::handleMessage(const PageMessage &m)
-{
-    m_model->handleMessage(m);
-    if (m.message == msg::ClearFields) { // WM_USER+15
-        for (QComboBox *c : {m_hour, m_minute, m_count})
-            c->setCurrentIndex(-1);
-    }
-}
-
 void DataRecordPage::retrieve()
 {
     const QString proposed = m_model->prepareDownload();
@@ -367,16 +408,45 @@ void DataRecordPage::retrieve()
 
 void DataRecordPage::exportCsv()
 {
+    exportWith(QStringLiteral("The list holds no records to export."), m_csvChooser,
+               [this](const QString &path, QString *error) { return m_model->exportCsv(path, error); });
+}
+
+void DataRecordPage::exportChart()
+{
+    exportWith(QStringLiteral("The chart holds no records to export."), m_chartChooser,
+               [this](const QString &path, QString *error) { return m_chart->exportImage(path, error); });
+}
+
+void DataRecordPage::exportWith(const QString &nothing, const std::function<QString()> &choose,
+                                const std::function<bool(const QString &, QString *)> &write)
+{
     if (m_model->rows().isEmpty()) {
-        showMessage(QStringLiteral("The list holds no records to export."));
+        showMessage(nothing);
         return;
     }
-    const QString path = m_csvChooser();
+    const QString path = choose();
     if (path.isEmpty())
         return;
     QString error;
-    if (!m_model->exportCsv(path, &error))
+    if (!write(path, &error))
         showError(QStringLiteral("Cannot write %1: %2").arg(path, error));
+}
+
+void DataRecordPage::openDownloadFile()
+{
+    const QString path = m_openChooser();
+    if (!path.isEmpty())
+        m_model->openDownloadFile(path);
+}
+
+void DataRecordPage::showFinishedDownload()
+{
+    // What a download saved is shown at once, in the list and the chart.
+    const auto outcome = m_model->lastOutcome();
+    const bool saved = outcome == DataRecordModel::Outcome::Completed || outcome == DataRecordModel::Outcome::Cancelled;
+    if (saved && m_model->recordsSaved() > 0 && QFileInfo::exists(m_model->filePath()))
+        m_model->openDownloadFile(m_model->filePath());
 }
 
 void DataRecordPage::openWindow(int total)
@@ -384,8 +454,8 @@ void DataRecordPage::openWindow(int total)
     closeWindow(); // a previous one goes first
     m_window = new DownloadStatusWindow(window());
     m_window->setProgress(0, total);
-    connect(m_window, &DownloadStatusWindow::cancelRequested, m_model, &DataRecordModel::cancelDownload); // WM_USER+24
-    connect(m_window, &DownloadStatusWindow::closing, m_model, &DataRecordModel::progressClosed);         // WM_USER+23
+    connect(m_window, &DownloadStatusWindow::cancelRequested, m_model, &DataRecordModel::cancelDownload);
+    connect(m_window, &DownloadStatusWindow::closing, m_model, &DataRecordModel::progressClosed);
     m_window->show();
     m_window->adjustSize();
     const QRect area = window()->isVisible() ? window()->frameGeometry()

@@ -3,7 +3,7 @@
 // DataRecordModel, the result list beside its chart, and the modeless
 // "File Download Status" window of a download.
 
-#include "session/PageMessages.h"
+#include "gui/common/Accessibility.h"
 
 #include <QDialog>
 #include <functional>
@@ -46,7 +46,7 @@ protected:
 
 private:
     QProgressBar *m_bar;
-    QLabel *m_text;
+    ui::StatusText *m_text;
     QLabel *m_note;
     QPushButton *m_cancel;
 };
@@ -54,17 +54,19 @@ private:
 class DataRecordPage : public QWidget {
     Q_OBJECT
 public:
-    DataRecordPage(Session &session, QWidget *parent = nullptr);
+    explicit DataRecordPage(DataRecordModel &model, QWidget *parent = nullptr);
     ~DataRecordPage() override;
 
     DataRecordModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+10, +14, +15.
-    void handleMessage(const PageMessage &m);
 
     // The save dialog of a download; tests replace it (return "" to cancel).
     void setSaveChooser(std::function<QString(const QString &proposed)> chooser) { m_chooser = std::move(chooser); }
     void setCsvChooser(std::function<QString()> chooser) { m_csvChooser = std::move(chooser); }
+    // The open dialog of "Open Download File..." and the save dialog of
+    // "Export Chart..."; tests replace them (return "" to cancel).
+    void setOpenChooser(std::function<QString()> chooser) { m_openChooser = std::move(chooser); }
+    void setChartChooser(std::function<QString()> chooser) { m_chartChooser = std::move(chooser); }
 
     QTableWidget *list() const { return m_list; }
     DataRecordChart *chart() const { return m_chart; }
@@ -73,6 +75,10 @@ public:
     QPushButton *queryButton() const { return m_query; }
     QPushButton *retrieveButton() const { return m_retrieve; }
     QPushButton *exportButton() const { return m_export; }
+    QPushButton *openFileButton() const { return m_openFile; }
+    QPushButton *exportChartButton() const { return m_exportChart; }
+    // What the list shows when it holds a file's records.
+    ui::StatusText *sourceLabel() const { return m_source; }
     QComboBox *hourList() const { return m_hour; }
     QComboBox *minuteList() const { return m_minute; }
     QComboBox *countList() const { return m_count; }
@@ -84,7 +90,12 @@ public:
     QLabel *estimateLabel() const { return m_estimate; }
 
     void retrieve();  // "Retrieve"
+    // Fills "Number of Records:" and "Records per request:" with what the
+    // link allows (the GSM modem one record); called when the link changes.
+    void refillChoices();
     void exportCsv(); // "Export CSV..."
+    void openDownloadFile(); // "Open Download File..."
+    void exportChart();      // "Export Chart..."
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -98,10 +109,17 @@ private:
     void refillPerRequest();
     void openWindow(int total);
     void closeWindow();
+    void showFinishedDownload();
+    // Export CSV and Export Chart: nothing to export is said; else the
+    // chosen file is written, a failure said with its path.
+    void exportWith(const QString &nothing, const std::function<QString()> &choose,
+                    const std::function<bool(const QString &, QString *)> &write);
 
     DataRecordModel *m_model;
     std::function<QString(const QString &)> m_chooser;
     std::function<QString()> m_csvChooser;
+    std::function<QString()> m_openChooser;
+    std::function<QString()> m_chartChooser;
     QDateEdit *m_date = nullptr;
     QComboBox *m_hour = nullptr;
     QComboBox *m_minute = nullptr;
@@ -117,6 +135,9 @@ private:
     // the link allows that many.
     int m_chosenPerRequest = 0;
     QPushButton *m_export = nullptr;
+    QPushButton *m_openFile = nullptr;
+    QPushButton *m_exportChart = nullptr;
+    ui::StatusText *m_source = nullptr;
     QTabWidget *m_views = nullptr;
     QTableWidget *m_list = nullptr;
     DataRecordChart *m_chart = nullptr;

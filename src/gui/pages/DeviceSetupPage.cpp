@@ -1,8 +1,12 @@
 #include "gui/pages/DeviceSetupPage.h"
+#include "gui/common/QueuedMessages.h"
 
 #include "session/Session.h"
 #include "pages/device/DeviceSetupModel.h"
 #include "gui/common/SetButtonWidget.h"
+#include "gui/common/PasswordMasking.h"
+#include "gui/common/SettingWidgets.h"
+#include "protocol/CommandCodes.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -69,8 +72,8 @@ void setIndex(QComboBox *c, int index)
 
 } // namespace
 
-DeviceSetupPage::DeviceSetupPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DeviceSetupModel(session, this))
+DeviceSetupPage::DeviceSetupPage(DeviceSetupModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &DeviceSetupModel::changed, this, &DeviceSetupPage::refresh);
@@ -78,12 +81,6 @@ DeviceSetupPage::DeviceSetupPage(Session &session, QWidget *parent)
 }
 
 DeviceSetupPage::~DeviceSetupPage() = default;
-
-void DeviceSetupPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+5 "#STC1:" block, WM_USER+9 Info, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void DeviceSetupPage::build()
 {
@@ -94,7 +91,6 @@ void DeviceSetupPage::build()
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
 
-    const auto idValidator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
 
     // ---- Device Properties
     auto *props = new QGroupBox(QStringLiteral("Device Properties"), this);
@@ -125,6 +121,10 @@ void DeviceSetupPage::build()
     pg->addWidget(label(QStringLiteral("Setup Password"), m_setup, props), 2, 1);
     pg->addWidget(m_setup, 2, 2);
     pg->addWidget(reset, 2, 3);
+    // Dots until the user asks to see them.
+    ui::maskPasswordField(m_enquiry);
+    ui::maskPasswordField(m_setup);
+    pg->addWidget(ui::showPasswordsBox(props), 1, 3);
 
     auto *setDateTime = new SetButtonWidget(QStringLiteral("Date/Time"), props);
     m_dateTime = edit(QStringLiteral("Date/Time"), props);
@@ -135,9 +135,17 @@ void DeviceSetupPage::build()
     now->setAccessibleName(QStringLiteral("..."));
     now->setAccessibleDescription(QStringLiteral("Put the computer's time into Date/Time"));
     now->setToolTip(now->accessibleDescription());
+    // The command's yymmddHHMM, shown as a date and time beside it.
+    m_dateShown = new QLabel(props);
+    m_dateShown->setObjectName(QStringLiteral("dateTimeShown"));
+    m_dateShown->setAccessibleName(QStringLiteral("Date/Time as a date"));
+    auto *dateRow = new QHBoxLayout;
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->addWidget(m_dateTime, 1);
+    dateRow->addWidget(m_dateShown);
     pg->addWidget(setDateTime, 3, 0);
     pg->addWidget(label(QStringLiteral("Date/Time"), m_dateTime, props), 3, 1);
-    pg->addWidget(m_dateTime, 3, 2);
+    pg->addLayout(dateRow, 3, 2);
     pg->addWidget(now, 3, 3);
 
     auto *setLogging = new SetButtonWidget(QStringLiteral("Data Logging Interval"), props);
@@ -147,10 +155,6 @@ void DeviceSetupPage::build()
     pg->addWidget(label(QStringLiteral("Data Logging Interval"), m_logging, props), 4, 1);
     pg->addWidget(m_logging, 4, 2);
 
-    for (QLineEdit *e : {m_stationId, m_enquiry, m_setup}) {
-        e->setMaxLength(DeviceSetupModel::IdLength);
-        e->setValidator(idValidator);
-    }
     left->addWidget(props);
 
     // ---- Ethernet Upload Setup (not on ORVEL-A)
@@ -252,19 +256,22 @@ void DeviceSetupPage::build()
     // Fields act on every change of their text (typing, pasting, an on-screen
     // keyboard or a screen reader's edit action); refresh() blocks the
     // signals of what it sets, so the model's own updates do not come back.
-    connect(m_stationId, &QLineEdit::textChanged, m, [m](const QString &t) { m->setStationId(bytes(t)); });
-    connect(m_enquiry, &QLineEdit::textChanged, m, [m](const QString &t) { m->setEnquiryPassword(bytes(t)); });
-    connect(m_setup, &QLineEdit::textChanged, m, [m](const QString &t) { m->setSetupPassword(bytes(t)); });
-    connect(m_dateTime, &QLineEdit::textChanged, m, [m](const QString &t) { m->setDateTime(bytes(t)); });
-    connect(m_controlCentre, &QLineEdit::textChanged, m, [m](const QString &t) { m->setControlCentre(bytes(t)); });
+    // A rule's message comes after the change has returned.
+    using ui::afterReturn;
+    connect(m_stationId, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setStationId(bytes(t)); }));
+    connect(m_enquiry, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setEnquiryPassword(bytes(t)); }));
+    connect(m_setup, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setSetupPassword(bytes(t)); }));
+    connect(m_dateTime, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setDateTime(bytes(t)); }));
+    connect(m_controlCentre, &QLineEdit::textChanged, m,
+            afterReturn([m](const QString &t) { m->setControlCentre(bytes(t)); }));
     for (int n = 1; n <= DeviceSetupModel::AlarmPhoneCount; ++n) {
         connect(m_alarmPhones[size_t(n - 1)], &QLineEdit::textChanged, m,
-                [m, n](const QString &t) { m->setAlarmPhone(n, bytes(t)); });
+                afterReturn([m, n](const QString &t) { m->setAlarmPhone(n, bytes(t)); }));
         connect(alarmButtons[size_t(n - 1)], &QPushButton::clicked, m, [m, n] { m->sendAlarmPhone(n); });
     }
-    connect(m_stationId, &QLineEdit::editingFinished, m, &DeviceSetupModel::leaveStationId);
-    connect(m_enquiry, &QLineEdit::editingFinished, m, &DeviceSetupModel::leaveEnquiryPassword);
-    connect(m_setup, &QLineEdit::editingFinished, m, &DeviceSetupModel::leaveSetupPassword);
+    connect(m_stationId, &QLineEdit::editingFinished, m, afterReturn([m] { m->leaveStationId(); }));
+    connect(m_enquiry, &QLineEdit::editingFinished, m, afterReturn([m] { m->leaveEnquiryPassword(); }));
+    connect(m_setup, &QLineEdit::editingFinished, m, afterReturn([m] { m->leaveSetupPassword(); }));
     connect(m_logging, &QComboBox::activated, m, &DeviceSetupModel::setLoggingIndex);
     connect(m_ethernetUpload, &QComboBox::activated, m, &DeviceSetupModel::setEthernetUploadIndex);
     connect(m_smsUpload, &QComboBox::activated, m, &DeviceSetupModel::setSmsUploadIndex);
@@ -284,6 +291,37 @@ void DeviceSetupPage::build()
     setLogging->setObjectName(QStringLiteral("setLoggingInterval"));
     setEthernet->setObjectName(QStringLiteral("setEthernetUpload"));
     setSms->setObjectName(QStringLiteral("setSmsUpload"));
+    describeFields();
+}
+
+void DeviceSetupPage::describeFields()
+{
+    // Limits, values and help of every field as the catalogue of settings has them.
+    using settingwidgets::field;
+    const struct {
+        QWidget *widget;
+        int code;
+        const char *name;
+    } fields[] = {
+        {m_stationId, codes::StationId, "Station ID"},
+        {m_enquiry, codes::Passwords, "Enquiry Password"},
+        {m_setup, codes::Passwords, "Setup Password"},
+        {m_dateTime, codes::DateTime, "Date/Time"},
+        {m_logging, codes::LogInterval, "Data Logging Interval"},
+        {m_ethernetUpload, codes::UploadSetup, "Ethernet Upload Interval"},
+        {m_smsUpload, codes::ControlCentre, "SMS Upload Interval"},
+        {m_controlCentre, codes::ControlCentre, "Control Centre Number"},
+    };
+    for (const auto &f : fields) {
+        const settings::Field &def = field(f.code, QString::fromLatin1(f.name));
+        settingwidgets::describe(f.widget, def);
+        if (auto *edit = qobject_cast<QLineEdit *>(f.widget))
+            settingwidgets::limitTyping(edit, def);
+    }
+    for (int n = 1; n <= DeviceSetupModel::AlarmPhoneCount; ++n) {
+        const settings::Entry &e = settings::at(codes::AlarmPhoneBase + n);
+        settingwidgets::describe(m_alarmPhones[size_t(n - 1)], e.fields.front());
+    }
 }
 
 void DeviceSetupPage::refresh()
@@ -293,6 +331,8 @@ void DeviceSetupPage::refresh()
     setText(m_enquiry, m.enquiryPassword());
     setText(m_setup, m.setupPassword());
     setText(m_dateTime, m.dateTime());
+    const QString shown = settings::shownValue(settingwidgets::field(codes::DateTime, QStringLiteral("Date/Time")), m.dateTime());
+    m_dateShown->setText(shown == QString::fromLocal8Bit(m.dateTime()) ? QString() : shown);
     setText(m_controlCentre, m.controlCentre());
     for (int n = 1; n <= DeviceSetupModel::AlarmPhoneCount; ++n)
         setText(m_alarmPhones[size_t(n - 1)], m.alarmPhone(n));

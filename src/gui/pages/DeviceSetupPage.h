@@ -2,7 +2,6 @@
 // The Device Setup page (settings sheet page 0): thin widgets over
 // DeviceSetupModel.
 
-#include "session/PageMessages.h"
 
 #include <QWidget>
 #include <array>
@@ -23,16 +22,15 @@ class Session;
 class DeviceSetupPage : public QWidget {
     Q_OBJECT
 public:
-    DeviceSetupPage(Session &session, QWidget *parent = nullptr);
+    explicit DeviceSetupPage(DeviceSetupModel &model, QWidget *parent = nullptr);
     ~DeviceSetupPage() override;
 
     DeviceSetupModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+5, WM_USER+9, WM_USER+15.
-    void handleMessage(const PageMessage &m);
 
 private:
     void build();
+    void describeFields();
     void refresh();
 
     DeviceSetupModel *m_model;
@@ -41,6 +39,7 @@ private:
     QLineEdit *m_enquiry = nullptr;
     QLineEdit *m_setup = nullptr;
     QLineEdit *m_dateTime = nullptr;
+    QLabel *m_dateShown = nullptr;
     QComboBox *m_logging = nullptr;
     QGroupBox *m_ethernetGroup = nullptr;
     QComboBox *m_ethernetUpload = nullptr;

@@ -1,8 +1,10 @@
 #include "gui/pages/DigitalChannelPage.h"
+#include "gui/common/QueuedMessages.h"
 #include "gui/common/ChoiceCellDelegate.h"
 #include "gui/common/Pictures.h"
 
 #include "gui/common/SetButtonWidget.h"
+#include "gui/common/SettingWidgets.h"
 #include "pages/channels/DigitalChannelModel.h"
 
 #include <QComboBox>
@@ -37,8 +39,8 @@ QColor DigitalChannelPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-DigitalChannelPage::DigitalChannelPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new DigitalChannelModel(session, this))
+DigitalChannelPage::DigitalChannelPage(DigitalChannelModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &DigitalChannelModel::rebuilt, this, &DigitalChannelPage::rebuildTable);
@@ -48,12 +50,6 @@ DigitalChannelPage::DigitalChannelPage(Session &session, QWidget *parent)
 }
 
 DigitalChannelPage::~DigitalChannelPage() = default;
-
-void DigitalChannelPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+6 "#STC2:", WM_USER+11 rows, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void DigitalChannelPage::build()
 {
@@ -70,6 +66,7 @@ void DigitalChannelPage::build()
     set->setAccessibleName(QStringLiteral("Set Input Channels"));
     set->setAutoDefault(false);
     connect(set, &QPushButton::clicked, m, &DigitalChannelModel::setInputModes);
+    set->setToolTip(settings::at(DigitalChannelModel::CodeInputModes).help);
     setRow->addStretch(1);
     setRow->addWidget(set);
     ig->addLayout(setRow);
@@ -118,19 +115,23 @@ void DigitalChannelPage::build()
         auto *edit = new QLineEdit(pulses);
         edit->setObjectName(QStringLiteral("pulse%1").arg(n));
         edit->setAccessibleName(name);
-        edit->setMaxLength(8);
         edit->setFixedWidth(100);
+        // Pulse inputs 4 to 6 are hidden and have no entry: input 3's limits.
+        const settings::Entry &pulse = settings::at(DigitalChannelModel::CodePulseBase + std::min(n, 3));
+        settingwidgets::limitTyping(edit, pulse.fields.front());
+        settingwidgets::describe(edit, pulse.fields.front());
         edit->installEventFilter(this);
         label->setBuddy(edit);
-        connect(edit, &QLineEdit::textChanged, m, [m, n](const QString &t) { m->editPulseStart(n, bytes(t)); });
+        connect(edit, &QLineEdit::textChanged, m, ui::afterReturn([m, n](const QString &t) { m->editPulseStart(n, bytes(t)); }));
         m_pulses[size_t(n - 1)] = edit;
         pg->addWidget(setPulse, n - 1, 0);
         pg->addWidget(label, n - 1, 1);
-        pg->addWidget(edit, n - 1, 2);
+        QWidget *cell = settingwidgets::withUnit(edit, pulse.fields.front());
+        pg->addWidget(cell, n - 1, 2);
         if (n > DigitalChannelModel::PulseShown) {
             setPulse->hide();
             label->hide();
-            edit->hide();
+            cell->hide();
         }
     }
     pg->setRowStretch(DigitalChannelModel::PulseFields, 1);
@@ -153,6 +154,7 @@ bool DigitalChannelPage::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const ui::MessagesAfterReturn later;
             for (int n = 1; n <= DigitalChannelModel::PulseFields; ++n) {
                 if (m_pulses[size_t(n - 1)] == watched)
                     m_model->leavePulseStart(n);
@@ -174,6 +176,10 @@ void DigitalChannelPage::rebuildTable()
                 flags |= Qt::ItemIsEditable;
             it->setFlags(flags);
             it->setBackground(rowBackground(row));
+            // The row's field of the PA command (rows 11 to 16 carry none).
+            const auto &pa = settings::at(DigitalChannelModel::CodeInputModes).fields;
+            if (col == ModeColumn && row < int(pa.size()))
+                it->setToolTip(settings::tooltip(pa[size_t(row)]));
             m_table->setItem(row, col, it);
         }
     }

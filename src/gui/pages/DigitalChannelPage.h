@@ -2,7 +2,6 @@
 // The Digital/Pulse Channel page (settings sheet page 2): thin widgets over
 // DigitalChannelModel.
 
-#include "session/PageMessages.h"
 
 #include <QWidget>
 #include <array>
@@ -19,13 +18,11 @@ class Session;
 class DigitalChannelPage : public QWidget {
     Q_OBJECT
 public:
-    DigitalChannelPage(Session &session, QWidget *parent = nullptr);
+    explicit DigitalChannelPage(DigitalChannelModel &model, QWidget *parent = nullptr);
     ~DigitalChannelPage() override;
 
     DigitalChannelModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+6, +11, +15.
-    void handleMessage(const PageMessage &m);
 
     static QColor rowBackground(int row);
     QTableWidget *table() const { return m_table; }

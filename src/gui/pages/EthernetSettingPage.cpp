@@ -1,7 +1,7 @@
 #include "gui/pages/EthernetSettingPage.h"
+#include "gui/common/QueuedMessages.h"
 
 #include "gui/common/SetButtonWidget.h"
-#include "session/PageMessages.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,8 +18,8 @@ namespace kaspen {
 
 using M = EthernetSettingModel;
 
-EthernetSettingPage::EthernetSettingPage(EthernetModules &modules, QWidget *parent)
-    : QWidget(parent), m_model(new EthernetSettingModel(modules, this))
+EthernetSettingPage::EthernetSettingPage(EthernetSettingModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &M::fieldsChanged, this, &EthernetSettingPage::refresh);
@@ -52,11 +52,6 @@ QPushButton *EthernetSettingPage::checkButton(int operation) const
     return nullptr;
 }
 
-void EthernetSettingPage::handleMessage(const PageMessage &m)
-{
-    m_model->receive(m);
-}
-
 void EthernetSettingPage::build()
 {
     auto *outer = new QVBoxLayout(this);
@@ -79,11 +74,11 @@ void EthernetSettingPage::build()
             e->setValidator(portValidator);
             e->setMaxLength(M::PortMaxLength);
         }
-        connect(e, &QLineEdit::textChanged, this, [this, f](const QString &t) {
+        connect(e, &QLineEdit::textChanged, this, ui::afterReturn([this, f](const QString &t) {
             m_model->setField(f, t.toLocal8Bit());
             if (M::isPortField(f))
                 m_model->portTyped(f, t.toLocal8Bit());
-        });
+        }));
         if (operation) {
             auto *b = new SetButtonWidget(M::fieldLabel(f), parent);
             grid->addWidget(b, r, 2);
@@ -144,7 +139,7 @@ void EthernetSettingPage::build()
     m_edits[M::Server1Domain] = domain;
     for (M::Field f : {M::Server1Ip, M::Server1Domain}) {
         connect(m_edits[f], &QLineEdit::textChanged, this,
-                [this, f](const QString &t) { m_model->setField(f, t.toLocal8Bit()); });
+                ui::afterReturn([this, f](const QString &t) { m_model->setField(f, t.toLocal8Bit()); }));
     }
     auto *both = new QHBoxLayout;
     both->addWidget(ip1);
@@ -157,14 +152,14 @@ void EthernetSettingPage::build()
     connect(set1, &QPushButton::clicked, this, [this] { m_model->set(M::SetServer1); });
     row(s1g, 2, QStringLiteral("Port"), M::Server1Port, M::SetServer1Port, s1);
     sv->addWidget(s1);
-    connect(m_fixed, &QRadioButton::toggled, this, [this](bool on) {
+    connect(m_fixed, &QRadioButton::toggled, this, ui::afterReturn([this](bool on) {
         if (on)
             m_model->setServer1Mode(0);
-    });
-    connect(m_domain, &QRadioButton::toggled, this, [this](bool on) {
+    }));
+    connect(m_domain, &QRadioButton::toggled, this, ui::afterReturn([this](bool on) {
         if (on)
             m_model->setServer1Mode(1);
-    });
+    }));
 
     auto *s2 = new QGroupBox(QStringLiteral("Server #2"), servers);
     auto *s2g = new QGridLayout(s2);

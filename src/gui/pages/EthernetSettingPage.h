@@ -15,16 +15,14 @@ class QRadioButton;
 namespace kaspen {
 
 class EthernetModules;
-struct PageMessage;
 
 class EthernetSettingPage : public QWidget {
     Q_OBJECT
 public:
-    EthernetSettingPage(EthernetModules &modules, QWidget *parent = nullptr);
+    explicit EthernetSettingPage(EthernetSettingModel &model, QWidget *parent = nullptr);
     ~EthernetSettingPage() override;
 
     EthernetSettingModel &model() { return *m_model; }
-    void handleMessage(const PageMessage &m);
 
     // Controls, for tests.
     QLineEdit *edit(EthernetSettingModel::Field f) const { return m_edits[f]; }

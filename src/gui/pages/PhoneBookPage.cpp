@@ -1,6 +1,8 @@
 #include "gui/pages/PhoneBookPage.h"
-
+#include "base/DurableFile.h"
+#include "gui/common/QueuedMessages.h"
 #include "base/MessageSink.h"
+#include "gui/common/PasswordMasking.h"
 #include "pages/phonebook/ConnectedEntry.h"
 
 #include <QEvent>
@@ -12,6 +14,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kaspen {
 
@@ -66,7 +70,7 @@ QByteArray bytes(const QLineEdit *e)
 
 } // namespace
 
-PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
+PhoneBookPage::PhoneBookPage(PhoneBookModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("PhoneBookPage"));
 
@@ -80,20 +84,31 @@ PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
     m_phone = makeEdit(QStringLiteral("Phone Number"), "phoneNumberEdit", false, m_box);
     m_enquiry = makeEdit(QStringLiteral("Enquiry Password"), "enquiryPasswordEdit", true, m_box);
     m_setup = makeEdit(QStringLiteral("Setup Password"), "setupPasswordEdit", true, m_box);
+    ui::maskPasswordField(m_enquiry);
+    ui::maskPasswordField(m_setup);
+    // The Ethernet view adds the module's address, for Add.
+    m_ip = makeEdit(QStringLiteral("Device IP"), "deviceIpEdit", false, m_box);
+    m_mac = makeEdit(QStringLiteral("Device MAC Address"), "deviceMacEdit", false, m_box);
+    m_ip->setPlaceholderText(QStringLiteral("Device IP"));
+    m_mac->setPlaceholderText(QStringLiteral("Device MAC Address"));
     auto *edits = new QHBoxLayout(m_box);
     for (QLineEdit *e : {m_id, m_phone, m_enquiry, m_setup}) {
         edits->addWidget(e);
         e->installEventFilter(this);
     }
+    edits->addWidget(m_ip);
+    edits->addWidget(m_mac);
 
     m_gsmAdd = makeButton(QStringLiteral("Add"), "gsmAddButton", this);
     m_gsmEdit = makeButton(QStringLiteral("Edit"), "gsmEditButton", this);
     m_gsmDelete = makeButton(QStringLiteral("Delete"), "gsmDeleteButton", this);
+    m_ethAdd = makeButton(QStringLiteral("Add"), "ethernetAddButton", this);
     m_ethEdit = makeButton(QStringLiteral("Edit"), "ethernetEditButton", this);
     m_ethDelete = makeButton(QStringLiteral("Delete"), "ethernetDeleteButton", this);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ui::showPasswordsBox(this));
     buttons->addStretch(1);
-    for (QPushButton *b : {m_gsmAdd, m_gsmEdit, m_gsmDelete, m_ethEdit, m_ethDelete})
+    for (QPushButton *b : {m_gsmAdd, m_gsmEdit, m_gsmDelete, m_ethAdd, m_ethEdit, m_ethDelete})
         buttons->addWidget(b);
 
     m_gsmList = makeList(PhoneBookView::Gsm, QStringLiteral("GSM Phone Book"), "gsmList", this);
@@ -107,7 +122,7 @@ PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
     layout->addWidget(m_gsmList, 1); // both lists take the same place;
     layout->addWidget(m_ethList, 1); // one of them is hidden
 
-    connect(m_phone, &QLineEdit::textChanged, this, [this] { phoneChanged(); });
+    connect(m_phone, &QLineEdit::textChanged, this, ui::afterReturn([this] { phoneChanged(); }));
     connect(m_gsmList, &QTableWidget::itemSelectionChanged, this, [this] { selectionChanged(PhoneBookView::Gsm); });
     connect(m_ethList, &QTableWidget::itemSelectionChanged, this, [this] { selectionChanged(PhoneBookView::Ethernet); });
     connect(m_gsmList->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -117,38 +132,41 @@ PhoneBookPage::PhoneBookPage(int modelCode, QWidget *parent) : QWidget(parent)
     connect(m_gsmAdd, &QPushButton::clicked, this, [this] { gsmAdd(); });
     connect(m_gsmEdit, &QPushButton::clicked, this, [this] { gsmEdit(); });
     connect(m_gsmDelete, &QPushButton::clicked, this, [this] { gsmDelete(); });
+    connect(m_ethAdd, &QPushButton::clicked, this, [this] { ethernetAdd(); });
     connect(m_ethEdit, &QPushButton::clicked, this, [this] { ethernetEdit(); });
+    // The password columns follow the "Show passwords" switch.
+    connect(&ui::PasswordReveal::instance(), &ui::PasswordReveal::changed, this, [this] {
+        fillList(PhoneBookView::Gsm);
+        fillList(PhoneBookView::Ethernet);
+    });
     connect(m_ethDelete, &QPushButton::clicked, this, [this] { ethernetDelete(); });
 
-    switchView(modelCode == 13 ? 1 : 0);
+    connect(&m_model, &PhoneBookModel::viewChanged, this, &PhoneBookPage::switchView);
+    connect(&m_model, &PhoneBookModel::reloadRequested, this, &PhoneBookPage::reloadBook);
+    switchView(m_model.view());
 }
 
-void PhoneBookPage::handleMessage(const PageMessage &m)
+void PhoneBookPage::switchView(PhoneBookView which)
 {
-    if (m.message == msg::ReloadBook) // WM_USER+16
-        reloadBook(m.wParam);
-    else if (m.message == msg::BookView) // WM_USER+38
-        switchView(m.wParam);
-}
-
-// WM_USER+38
-void PhoneBookPage::switchView(int which)
-{
-    m_view = which == 1 ? PhoneBookView::Ethernet : PhoneBookView::Gsm;
+    m_view = which;
     const bool eth = m_view == PhoneBookView::Ethernet;
     m_ethList->setVisible(eth);
+    m_ethAdd->setVisible(eth);
+    m_ip->setVisible(eth);
+    m_mac->setVisible(eth);
     m_ethEdit->setVisible(eth);
     m_ethDelete->setVisible(eth);
     m_gsmList->setVisible(!eth);
     m_gsmAdd->setVisible(!eth);
     m_gsmEdit->setVisible(!eth);
     m_gsmDelete->setVisible(!eth);
+    // The fields show this view's selected entry, never the other book's.
+    selectionChanged(which);
 }
 
-// WM_USER+16
-void PhoneBookPage::reloadBook(int which)
+void PhoneBookPage::reloadBook(PhoneBookView which)
 {
-    reloadList(which == 1 ? PhoneBookView::Ethernet : PhoneBookView::Gsm);
+    reloadList(which);
     m_fillEdits = true; // takes effect at the next reload
 }
 
@@ -165,11 +183,13 @@ void PhoneBookPage::showEvent(QShowEvent *event)
 void PhoneBookPage::reloadList(PhoneBookView which, bool mayFillEdits)
 {
     if (which == PhoneBookView::Gsm) {
-        m_book.LoadGsmTable();
-        m_gsmRows = PhoneBookModel::rows(m_book.gsmTable());
+        m_gsmStamp = fileStamp(m_model.book().gsmBookPath());
+        m_model.book().LoadGsmTable();
+        m_gsmRows = PhoneBookModel::rows(m_model.book().gsmTable());
     } else {
-        m_book.LoadEthernetTable();
-        m_ethRows = PhoneBookModel::rows(m_book.ethernetTable());
+        m_ethStamp = fileStamp(m_model.book().ethernetBookPath());
+        m_model.book().LoadEthernetTable();
+        m_ethRows = PhoneBookModel::rows(m_model.book().ethernetTable());
     }
     fillList(which);
     if (mayFillEdits && m_fillEdits) {
@@ -183,6 +203,27 @@ void PhoneBookPage::reloadList(PhoneBookView which, bool mayFillEdits)
     }
 }
 
+bool PhoneBookPage::entryUnchangedOnDisk(PhoneBookView which, const QByteArray &id)
+{
+    const bool gsm = which == PhoneBookView::Gsm;
+    const QString path = m_model.book().bookPath(which);
+    if (fileStamp(path) == (gsm ? m_gsmStamp : m_ethStamp))
+        return true;
+    auto rowOf = [&](const QList<PhoneBookRow> &rows) {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const PhoneBookRow &r) { return r.value(0) == id; });
+        return it == rows.end() ? PhoneBookRow() : *it;
+    };
+    const PhoneBookRow shown = rowOf(gsm ? m_gsmRows : m_ethRows);
+    reloadList(which, false);
+    // An entry the list did not show was typed in, not taken from a row.
+    if (shown.isEmpty() || rowOf(gsm ? m_gsmRows : m_ethRows) == shown)
+        return true;
+    showMessage(QStringLiteral("The entry %1 was changed by another program since the list was shown. The list shows "
+                               "the phone book as it is now: check the entry and press Edit again.")
+                    .arg(QString::fromLocal8Bit(id)));
+    return false;
+}
+
 void PhoneBookPage::fillList(PhoneBookView which)
 {
     QTableWidget *t = list(which);
@@ -192,8 +233,12 @@ void PhoneBookPage::fillList(PhoneBookView which)
     t->setRowCount(0);
     t->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < t->columnCount(); ++c)
-            t->setItem(r, c, new QTableWidgetItem(QString::fromLocal8Bit(rows[r].value(c))));
+        for (int c = 0; c < t->columnCount(); ++c) {
+            // The two password columns show dots unless passwords are shown.
+            const bool password = c == 2 || c == 3;
+            const QByteArray v = rows[r].value(c);
+            t->setItem(r, c, new QTableWidgetItem(password ? ui::passwordCell(v) : QString::fromLocal8Bit(v)));
+        }
     }
     m_filling = false;
 }
@@ -209,6 +254,7 @@ void PhoneBookPage::applyColumnWidths(PhoneBookView which)
 bool PhoneBookPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
+        const ui::MessagesAfterReturn later;
         if (auto *e = qobject_cast<QLineEdit *>(watched))
             fieldLeft(e);
     } else if (event->type() == QEvent::Resize) {
@@ -222,7 +268,7 @@ bool PhoneBookPage::eventFilter(QObject *watched, QEvent *event)
 
 void PhoneBookPage::fieldLeft(QLineEdit *edit)
 {
-    if (m_checking)
+    if (m_checking || ui::MessagesAfterReturn::showing())
         return; // a box of the previous check took the focus
     m_checking = true;
     const QByteArray text = bytes(edit);
@@ -264,14 +310,15 @@ void PhoneBookPage::selectionChanged(PhoneBookView which)
     QTableWidget *t = list(which);
     const QList<QTableWidgetItem *> selected = t->selectedItems();
     const int row = selected.isEmpty() ? -1 : selected.first()->row();
-    auto cell = [&](int c) {
-        const QTableWidgetItem *item = row >= 0 ? t->item(row, c) : nullptr;
-        return item ? item->text() : QString();
-    };
+    // From the book's rows: the list may show the passwords as dots.
+    const QList<PhoneBookRow> &rows = which == PhoneBookView::Gsm ? m_gsmRows : m_ethRows;
+    auto cell = [&](int c) { return QString::fromLocal8Bit(row >= 0 ? rows.value(row).value(c) : QByteArray()); };
     m_id->setText(cell(0));
     m_phone->setText(cell(1));
     m_enquiry->setText(cell(2));
     m_setup->setText(cell(3));
+    m_ip->setText(cell(4));
+    m_mac->setText(cell(5));
 }
 
 void PhoneBookPage::headerClicked(PhoneBookView which, int column)
@@ -297,24 +344,15 @@ bool PhoneBookPage::fieldsComplete(PhoneBookView which, QByteArray fields[4])
 
 void PhoneBookPage::selectEdited(PhoneBookView which, const QByteArray &id)
 {
-    if (m_session) {
-        selectAfterEdit(*m_session, which, id);
-        return;
-    }
-    if (which == PhoneBookView::Gsm)
-        m_book.SelectGsmEntry(id);
-    else
-        m_book.SelectEthernetEntry(id);
+    selectAfterEdit(m_model.session(), which, id);
 }
 
 bool PhoneBookPage::mayDelete(PhoneBookView which, const QByteArray &id)
 {
-    if (m_session) {
-        const QString refusal = deleteRefusal(*m_session, which, id);
-        if (!refusal.isEmpty()) {
-            showMessage(refusal);
-            return false;
-        }
+    const QString refusal = deleteRefusal(m_model.session(), which, id);
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
+        return false;
     }
     return messages().confirm(QStringLiteral("Phone Book"), deleteQuestion(id));
 }
@@ -324,16 +362,16 @@ void PhoneBookPage::gsmAdd()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Gsm, f))
         return;
-    m_book.AddGsmEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().AddGsmEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Gsm);
 }
 
 void PhoneBookPage::gsmEdit()
 {
     QByteArray f[4];
-    if (!fieldsComplete(PhoneBookView::Gsm, f))
+    if (!fieldsComplete(PhoneBookView::Gsm, f) || !entryUnchangedOnDisk(PhoneBookView::Gsm, f[0]))
         return;
-    m_book.EditGsmEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().EditGsmEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Gsm);
     selectEdited(PhoneBookView::Gsm, f[0]);
 }
@@ -343,16 +381,29 @@ void PhoneBookPage::gsmDelete()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Gsm, f) || !mayDelete(PhoneBookView::Gsm, f[0]))
         return;
-    m_book.DeleteGsmEntry(f[0]);
+    m_model.book().DeleteGsmEntry(f[0]);
     reloadList(PhoneBookView::Gsm);
+}
+
+void PhoneBookPage::ethernetAdd()
+{
+    QByteArray f[4];
+    if (!fieldsComplete(PhoneBookView::Ethernet, f))
+        return;
+    if (m_model.book().EthernetIdExists(f[0])) {
+        showMessage(QStringLiteral("The ID is exist !"));
+        return;
+    }
+    m_model.book().AddEthernetEntry(f[0], f[1], f[2], f[3], bytes(m_ip).trimmed(), bytes(m_mac).trimmed());
+    reloadList(PhoneBookView::Ethernet);
 }
 
 void PhoneBookPage::ethernetEdit()
 {
     QByteArray f[4];
-    if (!fieldsComplete(PhoneBookView::Ethernet, f))
+    if (!fieldsComplete(PhoneBookView::Ethernet, f) || !entryUnchangedOnDisk(PhoneBookView::Ethernet, f[0]))
         return;
-    m_book.EditEthernetEntry(f[0], f[1], f[2], f[3]);
+    m_model.book().EditEthernetEntry(f[0], f[1], f[2], f[3]);
     reloadList(PhoneBookView::Ethernet);
     selectEdited(PhoneBookView::Ethernet, f[0]);
 }
@@ -362,7 +413,7 @@ void PhoneBookPage::ethernetDelete()
     QByteArray f[4];
     if (!fieldsComplete(PhoneBookView::Ethernet, f) || !mayDelete(PhoneBookView::Ethernet, f[0]))
         return;
-    m_book.DeleteEthernetEntry(f[0]);
+    m_model.book().DeleteEthernetEntry(f[0]);
     reloadList(PhoneBookView::Ethernet);
 }
 

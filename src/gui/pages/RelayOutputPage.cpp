@@ -1,9 +1,11 @@
 #include "gui/pages/RelayOutputPage.h"
+#include "gui/common/QueuedMessages.h"
 #include "gui/common/ChoiceCellDelegate.h"
 #include "gui/common/Pictures.h"
 
 #include "pages/device/RelayOutputModel.h"
 #include "gui/common/SetButtonWidget.h"
+#include "gui/common/SettingWidgets.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -93,8 +94,8 @@ QColor RelayOutputPage::rowBackground(int row)
     return ui::rowShade(row);
 }
 
-RelayOutputPage::RelayOutputPage(Session &session, QWidget *parent)
-    : QWidget(parent), m_model(new RelayOutputModel(session, this))
+RelayOutputPage::RelayOutputPage(RelayOutputModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model)
 {
     build();
     connect(m_model, &RelayOutputModel::rebuilt, this, &RelayOutputPage::rebuildTables);
@@ -104,13 +105,6 @@ RelayOutputPage::RelayOutputPage(Session &session, QWidget *parent)
 }
 
 RelayOutputPage::~RelayOutputPage() = default;
-
-void RelayOutputPage::handleMessage(const PageMessage &m)
-{
-    // WM_USER+5 time lapses, WM_USER+7 associations, WM_USER+10 switching
-    // states, WM_USER+11 rebuild, WM_USER+15 Clear
-    m_model->handleMessage(m);
-}
 
 void RelayOutputPage::build()
 {
@@ -175,6 +169,7 @@ void RelayOutputPage::build()
     m_setAlarms->setObjectName(QStringLiteral("setAssociatedAlarms"));
     m_setAlarms->setAccessibleName(QStringLiteral("Set"));
     m_setAlarms->setAccessibleDescription(QStringLiteral("Set the associated alarms of the chosen relay"));
+    m_setAlarms->setToolTip(settings::at(RelayOutputModel::batchKey(RelayOutputModel::CodeAssociation, 1)).help);
     dg->addWidget(alarmsLabel, 1, 0, 1, 2);
     dg->addWidget(m_setAlarms, 1, 2, Qt::AlignRight);
     dg->addWidget(m_alarms, 2, 0, 1, 3);
@@ -185,8 +180,10 @@ void RelayOutputPage::build()
     m_timeLapse = new QLineEdit(details);
     m_timeLapse->setObjectName(QStringLiteral("timeLapse"));
     m_timeLapse->setAccessibleName(QStringLiteral("Time Lapse(Seconds)"));
-    m_timeLapse->setMaxLength(RelayOutputModel::TimeLapseMaxLength);
-    m_timeLapse->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_timeLapse));
+    // Every relay's time lapse takes the same: relay 1's field describes it.
+    const settings::Entry &lapse = settings::at(RelayOutputModel::batchKey(RelayOutputModel::CodeTimeLapse, 1));
+    settingwidgets::limitTyping(m_timeLapse, lapse.fields.front());
+    settingwidgets::describe(m_timeLapse, lapse.fields.front());
     auto *timeLabel = new QLabel(QStringLiteral("Time Lapse(Seconds)"), details);
     timeLabel->setBuddy(m_timeLapse);
     dg->addWidget(setTimeLapse, 3, 0);
@@ -195,9 +192,11 @@ void RelayOutputPage::build()
 
     auto *setOnOff = new SetButtonWidget(QStringLiteral("Turn On/Off"), details);
     setOnOff->setObjectName(QStringLiteral("setOnOff"));
+    const settings::Entry &onOff = settings::at(RelayOutputModel::batchKey(RelayOutputModel::CodeSwitch, 1));
     m_onOff = new QComboBox(details);
     m_onOff->setObjectName(QStringLiteral("turnOnOff"));
     m_onOff->setAccessibleName(QStringLiteral("Turn On/Off"));
+    settingwidgets::describe(m_onOff, onOff.fields.front());
     m_onOff->setEditable(true);
     m_onOff->setInsertPolicy(QComboBox::NoInsert);
     for (const auto &e : RelayOutputModel::onOffEntries())
@@ -212,20 +211,22 @@ void RelayOutputPage::build()
     columns->addWidget(details, 2);
 
     // ---- wiring
-    connect(m_relay, &QComboBox::activated, m, &RelayOutputModel::chooseRelay);
+    using ui::afterReturn; // a rule's message comes after the change has returned
+    connect(m_relay, &QComboBox::activated, m, afterReturn([m](int i) { m->chooseRelay(i); }));
     // Fields act on every change of their text; refresh() blocks the signals
     // of what it sets. A text that comes from choosing an entry is the
     // choice's, which activated() handles.
-    connect(m_relay->lineEdit(), &QLineEdit::textChanged, m, [this, m](const QString &t) {
+    connect(m_relay->lineEdit(), &QLineEdit::textChanged, m, afterReturn([this, m](const QString &t) {
         const int i = m_relay->currentIndex();
         if (i >= 0 && m_relay->itemText(i) == t)
             return;
         m->setRelayChannelText(bytes(t));
-    });
-    connect(m_onOff, &QComboBox::activated, m, &RelayOutputModel::setOnOffIndex);
-    connect(m_onOff->lineEdit(), &QLineEdit::textChanged, m, [m](const QString &t) { m->setOnOffText(bytes(t)); });
-    connect(m_timeLapse, &QLineEdit::textChanged, m, [m](const QString &t) { m->setTimeLapse(bytes(t)); });
-    connect(m_timeLapse, &QLineEdit::editingFinished, m, &RelayOutputModel::leaveTimeLapse);
+    }));
+    connect(m_onOff, &QComboBox::activated, m, afterReturn([m](int i) { m->setOnOffIndex(i); }));
+    connect(m_onOff->lineEdit(), &QLineEdit::textChanged, m,
+            afterReturn([m](const QString &t) { m->setOnOffText(bytes(t)); }));
+    connect(m_timeLapse, &QLineEdit::textChanged, m, afterReturn([m](const QString &t) { m->setTimeLapse(bytes(t)); }));
+    connect(m_timeLapse, &QLineEdit::editingFinished, m, afterReturn([m] { m->leaveTimeLapse(); }));
     connect(m_alarms, &QTableWidget::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == RelayControlColumn)
             m_alarms->edit(index);

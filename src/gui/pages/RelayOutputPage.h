@@ -2,7 +2,6 @@
 // The Relay Output page (settings sheet page 3): thin widgets over
 // RelayOutputModel.
 
-#include "session/PageMessages.h"
 
 #include <QWidget>
 
@@ -19,13 +18,11 @@ class Session;
 class RelayOutputPage : public QWidget {
     Q_OBJECT
 public:
-    RelayOutputPage(Session &session, QWidget *parent = nullptr);
+    explicit RelayOutputPage(RelayOutputModel &model, QWidget *parent = nullptr);
     ~RelayOutputPage() override;
 
     RelayOutputModel &model() { return *m_model; }
 
-    // Messages of the main window: WM_USER+5, +7, +10, +11, +15.
-    void handleMessage(const PageMessage &m);
 
     // Row colours of both lists.
     static QColor rowBackground(int row);

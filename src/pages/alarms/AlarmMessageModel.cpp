@@ -2,6 +2,7 @@
 
 #include "pages/channels/FieldRules.h"
 #include "protocol/CommandText.h"
+#include "protocol/SettingCatalogue.h"
 #include "session/Session.h"
 
 namespace kaspen {
@@ -18,6 +19,21 @@ ChannelPage channelPageOf(AlarmPage page)
 AlarmMessageModel::AlarmMessageModel(Session &session, AlarmPage page, QObject *parent)
     : QObject(parent), m_session(session), m_page(page), m_cells(rowCount() * Columns)
 {
+    // The reads of this page's own slots.
+    for (int s = 0; s < SlotCount; ++s)
+        if (onPage(m_page, s))
+            m_session.replyRoutes().add(readCode(s), this);
+}
+
+AlarmMessageModel::~AlarmMessageModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void AlarmMessageModel::takeReply(int code, const QByteArray &text)
+{
+    readBack(slotOfReadCode(code), text); // WM_USER+50
+    emit valuesReplaced();
 }
 
 AlarmMessageModel::Cell *AlarmMessageModel::cell(int row, int column)
@@ -108,9 +124,7 @@ QByteArray AlarmMessageModel::setCommand(AlarmPage page, int row, int column, bo
     const int s = slot(page, row, column);
     if (s < 0)
         return QByteArray();
-    if (on)
-        return formatTemplate(templates::SmsSlotWithDelay, {pw, slotText(s), "1", int(text.size()), text});
-    return formatTemplate(templates::SmsSlot, {pw, slotText(s), "0"});
+    return settings::build(settings::at(setCode(s)), pw, {on ? "1" : "0", text});
 }
 
 QByteArray AlarmMessageModel::checkedSetCommand(int row, int column)
@@ -136,7 +150,7 @@ bool AlarmMessageModel::sendRead(int row, int column)
     const int s = slot(m_page, row, column);
     if (s < 0 || !commandGuard())
         return false;
-    const QByteArray command = formatTemplate(templates::ReadSms, {m_session.currentEntry().enquiryPassword, slotText(s)});
+    const QByteArray command = settings::readCommand({settings::Read::Slot, s}, m_session.currentEntry().enquiryPassword);
     return handOff(readCode(s), command, false);
 }
 
@@ -153,20 +167,6 @@ bool AlarmMessageModel::recordCell(int row, int column)
 }
 
 // ---- replies ----------------------------------------------------------------
-
-void AlarmMessageModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::AlarmText: // WM_USER+50: the reply to the slot read that is running
-        readBack(slotOfReadCode(m_session.activeRecord().commandCode), m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
 
 bool AlarmMessageModel::readBack(int s, const QByteArray &reply)
 {
@@ -192,6 +192,7 @@ bool AlarmMessageModel::readBack(int s, const QByteArray &reply)
     return true;
 }
 
+// WM_USER+15: "Clear"
 void AlarmMessageModel::clear()
 {
     for (int row = 0; row < rowCount(); ++row) {
@@ -203,6 +204,7 @@ void AlarmMessageModel::clear()
             }
         }
     }
+    emit valuesReplaced();
 }
 
 } // namespace kaspen

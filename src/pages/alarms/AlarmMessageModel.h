@@ -8,8 +8,8 @@
 // and the reply (WM_USER+50) fills the cell back. The widgets of both pages
 // and kaspen-cli drive it.
 
-#include "pages/alarms/AlarmSlots.h"
-#include "session/PageMessages.h"
+#include "protocol/AlarmSlots.h"
+#include "session/ReplyHandler.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -20,10 +20,11 @@ namespace kaspen {
 
 class Session;
 
-class AlarmMessageModel : public QObject {
+class AlarmMessageModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
     AlarmMessageModel(Session &session, AlarmPage page, QObject *parent = nullptr);
+    ~AlarmMessageModel() override;
 
     AlarmPage page() const { return m_page; }
     int rowCount() const { return alarmslots::rowCount(m_page); }
@@ -55,10 +56,6 @@ public:
     // it stands (their message is shown).
     bool recordCell(int row, int column);
 
-    // ---- messages from the main window
-    // AlarmText (WM_USER+50): fills the cell of the slot read; ClearFields
-    // (WM_USER+15): empties every message edit, hidden rows included.
-    void handleMessage(const PageMessage &m);
     // A slot's reply: true when the slot is this page's and the reply was
     // taken in.
     bool readBack(int slot, const QByteArray &reply);
@@ -67,8 +64,11 @@ public:
 signals:
     // A cell's box or text changed; the widgets refresh that cell.
     void cellChanged(int row, int column);
+    // The values are the logger's now (a read), or none (Clear).
+    void valuesReplaced();
 
 private:
+    void takeReply(int code, const QByteArray &text) override;
     struct Cell {
         bool ticked = false;
         QByteArray text;

@@ -72,9 +72,14 @@ QVariant BatchListModel::data(const QModelIndex &index, int role) const
         case ColStatus: return r.status;
         case ColText: return QString::fromLocal8Bit(r.text);
         case ColCode: return QString::number(r.code);
-        case ColObject: return QString::fromLocal8Bit(r.object);
-        case ColParameters: return QString::fromLocal8Bit(r.parameters);
+        case ColObject: return r.shownObject;
+        case ColParameters: return r.shownParameters;
         }
+        return {};
+    case Qt::ToolTipRole:
+        // The whole text, where the column is too narrow for it.
+        if (index.column() == ColParameters)
+            return r.shownParameters;
         return {};
     case Qt::CheckStateRole:
         if (index.column() == ColNumber)
@@ -140,6 +145,9 @@ void BatchListModel::rebuild(const std::vector<std::pair<int, QByteArray>> &entr
         const CommandDescription d = describeCommand(code, r.text.mid(6));
         r.object = d.object;
         r.parameters = d.parameters;
+        const ShownCommand shown = showCommand(code, r.text.mid(6));
+        r.shownObject = shown.object;
+        r.shownParameters = shown.parameters;
         r.checked = c;
         m_rows.push_back(std::move(r));
         if (m_rows.size() >= 32)
@@ -204,15 +212,25 @@ void BatchListModel::setStatus(int r, const QString &status)
     if (r < 0 || r >= int(m_rows.size()))
         return;
     m_rows[size_t(r)].status = status;
+    m_rows[size_t(r)].result = BatchRow::NoResult;
     emit dataChanged(index(r, ColStatus), index(r, ColStatus));
+}
+
+void BatchListModel::setResult(int r, int result, const QString &status)
+{
+    setStatus(r, status);
+    if (r >= 0 && r < int(m_rows.size()))
+        m_rows[size_t(r)].result = result;
 }
 
 void BatchListModel::setTextAndParameters(int r, const QByteArray &text, const QByteArray &parameters)
 {
     if (r < 0 || r >= int(m_rows.size()))
         return;
-    m_rows[size_t(r)].text = text;
-    m_rows[size_t(r)].parameters = parameters;
+    BatchRow &row = m_rows[size_t(r)];
+    row.text = text;
+    row.parameters = parameters;
+    row.shownParameters = showCommand(row.code, text.mid(6)).parameters;
     emit dataChanged(index(r, ColText), index(r, ColParameters));
 }
 

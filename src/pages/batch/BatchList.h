@@ -20,9 +20,19 @@ struct BatchRow {
     QString status;        // column 1: "", "Ready", "Command Sending" or the result text
     QByteArray text;       // column 2 (hidden): the command text to send
     int code = 0;          // column 3 (hidden): the command code
-    QByteArray object;     // column 4
-    QByteArray parameters; // column 5
+    // Columns 4 and 5 as files, the audit trail and kaspen-cli write them
+    // (the batch description).
+    QByteArray object;
+    QByteArray parameters;
+    // What columns 4 and 5 show: the catalogue's name of the setting and its
+    // fields by name, with units.
+    QString shownObject;
+    QString shownParameters;
     bool checked = false;
+    // The result of the row's last command (a ResultCode) as its status
+    // shows it; NoResult while it has none.
+    static constexpr int NoResult = -1;
+    int result = NoResult;
 };
 
 // Texts of a row's status.
@@ -90,8 +100,12 @@ public:
 
     const BatchRow &row(int r) const { return m_rows[size_t(r)]; }
     int rowOfId(int id) const; // -1 when the row is gone
+    // A status that is no result (Ready, Sending, a comparison, none).
     void setStatus(int r, const QString &status);
-    // Changes the text to send and the Parameters cell (Auto Station ID).
+    // The result of the row's command and the status that shows it.
+    void setResult(int r, int result, const QString &status);
+    // Changes the text to send and the Parameters cell (Auto Station ID);
+    // the shown Parameters follow the text.
     void setTextAndParameters(int r, const QByteArray &text, const QByteArray &parameters);
 
     int statusWidth() const { return m_statusWidth; }

@@ -3,7 +3,6 @@
 #include "base/MessageSink.h"
 #include "session/Session.h"
 #include "base/Clock.h"
-#include "base/InstallPaths.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/CommandText.h"
 
@@ -14,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace kaspen {
 
@@ -43,41 +43,55 @@ BatchSetupModel::BatchSetupModel(Session &session, QObject *parent)
     connect(&m_session, &Session::serialLineLost, this, [this](const QString &) { checkLineDuringRun(); });
 }
 
-BatchSetupModel::~BatchSetupModel() = default;
+BatchSetupModel::~BatchSetupModel()
+{
+    // A run that is still going when the window closes keeps its record:
+    // the rows so far and "interrupted".
+    m_closing = true;
+    if (m_recording)
+        abandonRun(QStringLiteral("the program was closed"));
+}
 
 // ---------------------------------------------------------------------------
-// Messages from the main window
+// What the main window tells the page
 
-void BatchSetupModel::handleMessage(const PageMessage &m)
+// WM_USER+18 (wParam 0)
+void BatchSetupModel::linkChanged(Link link)
 {
-    switch (m.message) {
-    case msg::BatchNotice: // WM_USER+18
-        if (m.wParam == 0) {
-            if (m.lParam == 0) {
-                // GSM modem link: no batch setup there.
-                m_list.clearRows();
-                m_linkEnabled = false;
-            } else {
-                m_linkEnabled = true;
-            }
-            emit controlsChanged();
-        } else if (m.wParam == 1) {
-            if (m.lParam == 1)
-                m_band = true;
-            rebuild(true);
-        } else if (m.wParam == 2) {
-            onCommandFinished(m.text);
-        }
-        break;
-    case msg::LoadDefaultFile: // WM_USER+19
-        loadDefaultFile(int(m.lParam));
-        break;
-    case msg::RunInit: // WM_USER+22
-        startInitRun();
-        break;
-    default:
-        break;
-    }
+    // GSM modem link: no batch setup there.
+    m_linkEnabled = link != LinkGsmModem;
+    if (!m_linkEnabled)
+        m_list.clearRows();
+    emit controlsChanged();
+}
+
+// WM_USER+18 (wParam 1)
+void BatchSetupModel::listTable(bool band)
+{
+    if (band)
+        m_band = true;
+    m_listedFromFile = false;
+    rebuild(true);
+    emit controlsChanged();
+}
+
+// WM_USER+18 (wParam 2)
+void BatchSetupModel::commandFinished(ResultCode result, const QString &status)
+{
+    if (m_resultDelayMs <= 0 || m_session.replyTiming() == ReplyTiming::WhenComplete)
+        writeResult(result, status);
+    else
+        QTimer::singleShot(m_resultDelayMs, this, [this, result, status] { writeResult(result, status); });
+    emit controlsChanged();
+}
+
+// WM_USER+19 and WM_USER+22
+void BatchSetupModel::runInitialisation(int modelCode)
+{
+    loadDefaultFile(modelCode);
+    emit controlsChanged();
+    startInitRun();
+    emit controlsChanged();
 }
 
 void BatchSetupModel::rebuild(bool checked)
@@ -108,9 +122,32 @@ bool BatchSetupModel::openConfigFile(const QString &path)
     // A later element with the same code replaces an earlier one.
     m_session.batchTable().replaceAll(r.entries);
     m_sourceFile = path;
-    if (r.recordCount > 0)
+    if (r.recordCount > 0) {
+        m_listedFromFile = true;
         rebuild(false);
+    }
+    emit controlsChanged();
     return true;
+}
+
+QString BatchSetupModel::listSourceText() const
+{
+    if (m_list.rowCount() == 0)
+        return QString();
+    if (m_listedFromFile && !m_sourceFile.isEmpty())
+        return QStringLiteral("File: %1").arg(QFileInfo(m_sourceFile).fileName());
+    return QStringLiteral("Settings recorded while the program runs (no file)");
+}
+
+QString BatchSetupModel::lastRunSummary() const
+{
+    if (m_lastRun.rows.empty())
+        return QString();
+    // The audit trail's summary, without the counts that are nought.
+    QString s = audit::summaryText(m_lastRun);
+    s.remove(QStringLiteral(", 0 failed"));
+    s.remove(QStringLiteral(", 0 not sent"));
+    return s;
 }
 
 bool BatchSetupModel::canSave() const
@@ -137,21 +174,13 @@ bool BatchSetupModel::saveConfigFile(const QString &chosenPath)
     QString error;
     if (writeConfigFile(path, rows, clock().now(), &error))
         return true;
-    showMessage(QStringLiteral("Cannot save configure file %1 !\n%2").arg(QDir::toNativeSeparators(path), error));
+    showError(QStringLiteral("Cannot save configure file %1 !\n%2").arg(QDir::toNativeSeparators(path), error));
     return false;
 }
 
 QString BatchSetupModel::defaultFilePath(int modelCode)
 {
-    const QString name = modelName(modelCode);
-    if (name.isEmpty() || modelCode == ModelOrvelC)
-        return QString();
-    // Next to the executable (a build tree), else the install's shared files;
-    // when neither has it, the path next to the executable names what is missing.
-    const QString file = name + QStringLiteral(".cfg");
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const QString found = findShippedFile(file, exeDir);
-    return found.isEmpty() ? exeDir + QLatin1Char('/') + file : found;
+    return defaultConfigFile(modelCode);
 }
 
 bool BatchSetupModel::loadDefaultFile(int modelCode)
@@ -225,7 +254,8 @@ bool BatchSetupModel::startBatchRun(bool askFirst, const QString &kind)
         if (!messages().confirm(QStringLiteral("Batch Setup"), question))
             return false;
     }
-    beginRecord(kind);
+    if (!beginRecord(kind))
+        return false;
     queueCheckedRows(true);
     maybeRecordRun();
     return true;
@@ -241,8 +271,15 @@ int BatchSetupModel::checkedRows() const
 
 bool BatchSetupModel::cancelRun()
 {
+    return stopRun(QStringLiteral("Cancel"));
+}
+
+bool BatchSetupModel::stopRun(const QString &reason)
+{
     if (!m_running && !m_sendingRowId)
         return false;
+    if (m_recording && m_record.interruption.isEmpty())
+        m_record.interruption = reason;
     m_runner.abort();
     const QString notSent = QString::fromLatin1(batchstatus::NotSent);
     for (int r = 0; r < m_list.rowCount(); ++r)
@@ -252,6 +289,24 @@ bool BatchSetupModel::cancelRun()
     // its time-out down).
     finishRunIfIdle();
     return true;
+}
+
+void BatchSetupModel::abandonRun(const QString &reason)
+{
+    stopRun(reason);
+    if (m_recording && m_record.interruption.isEmpty())
+        m_record.interruption = reason;
+    if (m_sendingRowId) {
+        const int id = std::exchange(m_sendingRowId, 0);
+        const int r = m_list.rowOfId(id);
+        if (r >= 0 && m_list.row(r).status == Sending) {
+            m_list.setStatus(r, QStringLiteral("Interrupted"));
+            recordRow(id);
+        }
+    }
+    m_running = false;
+    finishRunIfIdle();
+    maybeRecordRun();
 }
 
 void BatchSetupModel::finishRunIfIdle()
@@ -270,9 +325,8 @@ void BatchSetupModel::startInitRun()
     if (!m_defaultLoaded)
         return;
     m_defaultLoaded = false;
-    if (!checkRowsBeforeRun())
+    if (!checkRowsBeforeRun() || !beginRecord(QStringLiteral("init")))
         return;
-    beginRecord(QStringLiteral("init"));
     queueCheckedRows(false);
     maybeRecordRun();
 }
@@ -310,7 +364,10 @@ int BatchSetupModel::showComparison(const std::vector<CompareRow> &rows)
         QString status = QString::fromLatin1(compare::outcomeText(it->outcome));
         if (it->outcome == CompareRow::Different)
             status += QStringLiteral(": ") + QString::fromLatin1(it->loggerValue);
-        const bool differs = it->outcome != CompareRow::Same;
+        else if (!it->reason.isEmpty())
+            status += QLatin1Char(' ') + QString::fromLocal8Bit(it->reason);
+        // An action is not compared: it is not offered to run again.
+        const bool differs = it->outcome != CompareRow::Same && it->outcome != CompareRow::Action;
         m_list.setStatus(r, status);
         m_list.setChecked(r, differs);
         checked += differs;
@@ -318,9 +375,8 @@ int BatchSetupModel::showComparison(const std::vector<CompareRow> &rows)
     return checked;
 }
 
-void BatchSetupModel::beginRecord(const QString &kind)
+bool BatchSetupModel::beginRecord(const QString &kind)
 {
-    m_recording = true;
     m_recordRowIds.clear();
     for (int r = 0; r < m_list.rowCount(); ++r)
         if (m_list.row(r).checked)
@@ -337,6 +393,58 @@ void BatchSetupModel::beginRecord(const QString &kind)
         run.fileSha256 = audit::fileSha256(m_sourceFile);
     }
     m_record = run;
+    m_auditTold = false;
+    if (m_recordRowIds.empty()) {
+        m_recording = true; // nothing to send: no record either
+        return true;
+    }
+    // The start goes to the disk before the first row goes to the logger.
+    QString error;
+    if (!m_recorder.start(run, int(m_recordRowIds.size()), &error)) {
+        showError(QStringLiteral("Cannot write the audit trail %1 !\n%2\nNothing was sent.")
+                      .arg(QDir::toNativeSeparators(audit::path()), error));
+        return false;
+    }
+    m_recording = true;
+    return true;
+}
+
+// A row's result goes to the audit trail as soon as it is known.
+namespace {
+// A row as the audit trail keeps it: a password command's parameters are its
+// new passwords, never written there.
+AuditRow auditRowOf(const BatchRow &row)
+{
+    const QByteArray parameters = row.code == codes::Passwords ? QByteArray("******   ,   ******") : row.parameters;
+    return {row.code, row.object, parameters, row.status};
+}
+} // namespace
+
+void BatchSetupModel::recordRow(int rowId)
+{
+    if (!m_recording)
+        return;
+    const auto it = std::find(m_recordRowIds.begin(), m_recordRowIds.end(), rowId);
+    const int r = m_list.rowOfId(rowId);
+    if (it == m_recordRowIds.end() || r < 0)
+        return;
+    const BatchRow &row = m_list.row(r);
+    QString error;
+    if (!m_recorder.row(int(it - m_recordRowIds.begin()) + 1, auditRowOf(row), &error))
+        auditFailed(error);
+}
+
+void BatchSetupModel::auditFailed(const QString &error)
+{
+    if (m_auditTold)
+        return;
+    m_auditTold = true;
+    const QString text =
+        QStringLiteral("Cannot write the audit trail %1 !\n%2").arg(QDir::toNativeSeparators(audit::path()), error);
+    if (m_closing)
+        qWarning("%s", qPrintable(text));
+    else
+        showError(text);
 }
 
 // The run is over once the runner has ended and no row waits for its result.
@@ -345,24 +453,28 @@ void BatchSetupModel::maybeRecordRun()
     if (!m_recording || m_running || m_runner.busy() || m_sendingRowId)
         return;
     m_recording = false;
+    // The record has a row for every row the run took (one deleted from the
+    // list since counts as not sent); lastRun() only those still listed.
     AuditRun run = m_record;
+    AuditRun listed = m_record;
+    m_lastRunRowIds.clear();
     for (const int id : m_recordRowIds) {
         const int r = m_list.rowOfId(id);
-        if (r < 0)
+        if (r < 0) {
+            run.rows.push_back({});
             continue;
+        }
         const BatchRow &row = m_list.row(r);
-        run.rows.push_back({row.code, row.object, row.parameters, row.status});
+        run.rows.push_back(auditRowOf(row));
+        listed.rows.push_back(run.rows.back());
+        m_lastRunRowIds.push_back(id);
     }
-    m_lastRun = run;
-    m_lastRunRowIds.clear();
-    for (const int id : m_recordRowIds)
-        if (m_list.rowOfId(id) >= 0)
-            m_lastRunRowIds.push_back(id);
+    m_lastRun = listed;
     if (run.rows.empty())
         return;
     QString error;
-    if (!audit::append(run, &error))
-        showError(QStringLiteral("Cannot write the audit trail %1 !\n%2").arg(QDir::toNativeSeparators(audit::path()), error));
+    if (!m_recorder.finish(run, &error))
+        auditFailed(error);
     emit runRecorded();
 }
 
@@ -439,7 +551,7 @@ bool BatchSetupModel::sendItem(const BatchRunner::Item &item)
         c.framing = Outgoing::Framing::AsIs;
     }
     if (!m_session.send(c)) {
-        failRun(QString::fromLatin1(batchstatus::SendFail));
+        failRun(QString::fromLatin1(batchstatus::SendFail), ResultNotSent);
         return false;
     }
     // A "#PS:" row's passwords reach the phone book only once the logger has
@@ -449,24 +561,15 @@ bool BatchSetupModel::sendItem(const BatchRunner::Item &item)
     return true;
 }
 
-void BatchSetupModel::onCommandFinished(const QByteArray &statusText)
-{
-    const QString status = QString::fromLatin1(statusText);
-    if (m_resultDelayMs <= 0 || m_session.replyTiming() == ReplyTiming::WhenComplete) {
-        writeResult(status);
-        return;
-    }
-    QTimer::singleShot(m_resultDelayMs, this, [this, status] { writeResult(status); });
-}
-
-void BatchSetupModel::writeResult(const QString &status)
+void BatchSetupModel::writeResult(ResultCode result, const QString &status)
 {
     int r = m_sendingRowId ? m_list.rowOfId(m_sendingRowId) : -1;
     if (r >= 0 && m_list.row(r).status != Sending)
         r = -1;
-    m_sendingRowId = 0;
+    const int id = std::exchange(m_sendingRowId, 0);
     if (r >= 0) {
-        m_list.setStatus(r, status);
+        m_list.setResult(r, result, status);
+        recordRow(id);
         emit rowFinished(r, status);
     }
     m_runner.wake();
@@ -474,18 +577,21 @@ void BatchSetupModel::writeResult(const QString &status)
     maybeRecordRun();
 }
 
-void BatchSetupModel::failRun(const QString &sendingStatus)
+void BatchSetupModel::failRun(const QString &sendingStatus, ResultCode result)
 {
     // No exchange stays open behind a stopped run: the one of the failed row
     // ends at the next tick instead of waiting out its time-out.
     CommandRecord &record = m_session.activeRecord();
     if (record.inProgress && (record.commandCode == codes::Batch || record.commandCode == codes::Passwords))
         record.inProgress = false;
+    if (m_recording && m_record.interruption.isEmpty())
+        m_record.interruption = sendingStatus;
     if (m_sendingRowId) {
-        const int r = m_list.rowOfId(m_sendingRowId);
-        m_sendingRowId = 0;
+        const int id = std::exchange(m_sendingRowId, 0);
+        const int r = m_list.rowOfId(id);
         if (r >= 0) {
-            m_list.setStatus(r, sendingStatus);
+            m_list.setResult(r, result, sendingStatus);
+            recordRow(id);
             emit rowFinished(r, sendingStatus);
         }
     }
@@ -521,7 +627,7 @@ void BatchSetupModel::checkLineDuringRun()
     if (m_session.onEthernet())
         return;
     if ((m_running || m_sendingRowId) && !m_session.serialOpen())
-        failRun(QString::fromLatin1(batchstatus::LineLost));
+        failRun(QString::fromLatin1(batchstatus::LineLost), ResultLineLost);
 }
 
 // Timer 1, every 500 ms while it runs.

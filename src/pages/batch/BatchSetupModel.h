@@ -7,12 +7,12 @@
 // only decides when the next command goes out; sending, the list and the
 // session are touched on the UI thread alone.
 
-#include "session/PageMessages.h"
 #include "pages/batch/BatchList.h"
 #include "pages/batch/ConfigCompare.h"
 #include "records/AuditTrail.h"
 #include "records/BatchRunner.h"
 #include "records/ConfigFile.h"
+#include "protocol/CommandRecord.h"
 
 #include <QObject>
 #include <QString>
@@ -32,9 +32,13 @@ public:
     BatchListModel &list() { return m_list; }
     const BatchListModel &list() const { return m_list; }
 
-    // WM_USER+18 (wParam 0 link, 1 rebuild, 2 command finished),
-    // WM_USER+19 (default file of the model lParam), WM_USER+22 (init run).
-    void handleMessage(const PageMessage &m);
+    // The link changed: no batch setup on the GSM modem (the list empties).
+    void linkChanged(Link link);
+    // Lists the batch command table with every row checked (the main
+    // window's "Batch" button); band: with the GSM band row.
+    void listTable(bool band);
+    // A batch row's exchange ended with this result, shown as status.
+    void commandFinished(ResultCode result, const QString &status);
 
     // "File" menu. Open replaces the batch command table and lists it
     // unchecked; false when nothing was read (the user has been told why).
@@ -53,6 +57,8 @@ public:
     // row checked.
     static QString defaultFilePath(int modelCode);
     bool loadDefaultFile(int modelCode);
+    // Init: the model's default file, loaded and run.
+    void runInitialisation(int modelCode);
 
     void selectAll();
     void deselectAll();
@@ -73,6 +79,13 @@ public:
     // "Cancel": the row out now still gets its result; every row not sent
     // yet becomes "Not sent". False when no run is going.
     bool cancelRun();
+    // The same with the reason the audit record gives for the interruption
+    // ("Ctrl+C", "SIGTERM" ...).
+    bool stopRun(const QString &reason);
+    // Stops the run without waiting for the row out now: that row is
+    // recorded as "Interrupted" and the run's record is closed at once (the
+    // window closes, a second Ctrl+C).
+    void abandonRun(const QString &reason);
     // The run's rows and the one out now (1-based); 0 and 0 when idle.
     int runRows() const { return m_runRows; }
     int runRow() const { return m_runRow; }
@@ -87,11 +100,18 @@ public:
     // or the run was refused.
     bool rerunFailedRows();
     // Shows the outcome of Compare with Logger in the Status column ("same",
-    // "different: <logger value>", "not readable") and checks exactly the
-    // rows that differ, ready to run. Returns the number of checked rows.
+    // "different: <logger value>", "not readable (why)", "action (what it
+    // does)") and checks exactly the rows that differ or cannot be read,
+    // ready to run. Returns the number of checked rows.
     int showComparison(const std::vector<CompareRow> &rows);
     // The file the list came from (Open or the default file), empty when none.
     const QString &sourceFile() const { return m_sourceFile; }
+    // What the list shows, for the line above it: "File: site.cfg", or the
+    // settings recorded while the program ran (the "Batch" button).
+    QString listSourceText() const;
+    // The last run in one line: "43 rows: 43 succeeded" (failed and not sent
+    // rows counted when there are any); empty before the first run.
+    QString lastRunSummary() const;
 
     // Flags and the state of the buttons.
     bool running() const { return m_running; }
@@ -130,17 +150,20 @@ private:
     void queueCheckedRows(bool increment);
     void applyStationId(int row, bool increment);
     bool sendItem(const BatchRunner::Item &item);
-    void onCommandFinished(const QByteArray &statusText);
-    void writeResult(const QString &statusText);
+    void writeResult(ResultCode result, const QString &statusText);
     void onRunnerEnded(BatchRunner::EndReason reason);
-    void failRun(const QString &sendingStatus);
+    void failRun(const QString &sendingStatus, ResultCode result);
     void clearReadyRows();
     void onButtonTimer();
     void checkLineDuringRun();
     void rebuild(bool checked);
     void setRunLock(bool lock);
-    void beginRecord(const QString &kind);
+    // False (told) when the audit trail cannot take the run's start: then
+    // nothing may be sent.
+    bool beginRecord(const QString &kind);
+    void recordRow(int rowId);
     void maybeRecordRun();
+    void auditFailed(const QString &error);
     // The run is over once the runner has ended and no result is awaited.
     void finishRunIfIdle();
 
@@ -160,9 +183,13 @@ private:
     bool m_recording = false;
     AuditRun m_record;
     std::vector<int> m_recordRowIds;
+    audit::RunRecorder m_recorder;
+    bool m_auditTold = false; // one box per run for a trail that cannot be written
+    bool m_closing = false;   // in the destructor: no boxes any more
     AuditRun m_lastRun;
     std::vector<int> m_lastRunRowIds; // the rows of m_lastRun, same order
     QString m_sourceFile;
+    bool m_listedFromFile = false; // the list shows a file's rows (not the recorded table)
     int m_runRows = 0;
     int m_runRow = 0;
 };

@@ -1,15 +1,18 @@
 #pragma once
-// "Compare with Logger": reads the logger as "#1", "#2", "#3" do (and any
-// further reads that record settings), one exchange after another, with the
-// batch command table emptied first so that it records only what the logger
-// holds; then puts the file's rows back into the table and compares them.
-// Runs on the event loop, never waiting in place.
+// "Compare with Logger": reads what the file's rows need of the logger ("#1"
+// to "#3", the alarm delays of "#CHEACK4#", the relays' states in the status
+// record, the message slots the file holds), one read after another, and
+// compares each row with the command its entry of the catalogue rebuilds
+// from the read. The page models take the replies as they take any; the
+// file's rows are put back into the batch command table afterwards. Runs on
+// the event loop, never waiting in place.
 
+#include "pages/LoggerReads.h"
 #include "pages/batch/ConfigCompare.h"
+#include "pages/batch/ReadSequence.h"
 
 #include <QObject>
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,18 +23,12 @@ class MainModel;
 class CompareRun : public QObject {
     Q_OBJECT
 public:
-    using Read = std::function<void(MainModel &)>;
-
     explicit CompareRun(MainModel &model, QObject *parent = nullptr);
-
-    // A read that also records settings, run after "#1" to "#3"; then, once
-    // it succeeded, records what it read (the alarm delays of "#CHEACK4#").
-    void addRead(Read read, Read record = {}) { m_reads.push_back({std::move(read), std::move(record)}); }
 
     // Compares these file rows (code, text). False when there is nothing to
     // compare or a comparison is already running.
     bool start(const std::vector<std::pair<int, QByteArray>> &fileRows);
-    bool running() const { return m_step >= 0; }
+    bool running() const { return m_running; }
 
     const std::vector<CompareRow> &rows() const { return m_rows; }
     // The result code of the read that failed (-1 when one was refused
@@ -42,20 +39,15 @@ signals:
     void finished();
 
 private:
-    void next();
-    void end(int readResult);
+    void end();
 
     MainModel &m_model;
-    struct Step {
-        Read read, record;
-    };
-    std::vector<Step> m_reads;
+    LoggerReads m_reads;
     std::vector<std::pair<int, QByteArray>> m_fileRows;
     std::vector<CompareRow> m_rows;
-    int m_step = -1;
+    bool m_running = false;
+    bool m_reading = false; // the rows needed reads
     int m_readResult = 0;
-    bool m_waiting = false;
-    QMetaObject::Connection m_finishedConnection;
 };
 
 } // namespace kaspen

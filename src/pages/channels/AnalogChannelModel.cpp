@@ -1,11 +1,12 @@
 #include "pages/channels/AnalogChannelModel.h"
 
 #include "base/MessageSink.h"
-#include "pages/channels/ChannelItems.h"
 #include "protocol/ReplyItems.h"
 #include "protocol/CommandText.h"
 #include "protocol/ReplyNumbers.h"
 #include "session/Session.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/SettingCatalogue.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -21,7 +22,11 @@ constexpr int HalfSecondMs = 500;
 
 const QList<QByteArray> &AnalogChannelModel::modeNames()
 {
-    static const QList<QByteArray> names = {"Disable", "Capture Enable", "Capture & Alert Enable"};
+    // The Operation Mode of any channel: the same three in every list.
+    static const QList<QByteArray> names = [] {
+        const settings::Entry &e = settings::at(codes::Humidity);
+        return e.fields[size_t(e.fieldIndex(QStringLiteral("Humidity Sensor Operation Mode")))].choiceTexts();
+    }();
     return names;
 }
 
@@ -84,6 +89,33 @@ AnalogChannelModel::AnalogChannelModel(Session &session, QObject *parent) : QObj
     m_halfSecond.setInterval(HalfSecondMs);
     connect(&m_halfSecond, &QTimer::timeout, this, &AnalogChannelModel::halfSecondTick);
     m_halfSecond.start();
+
+    ReplyRoutes &routes = m_session.replyRoutes();
+    for (const int code : {codes::ReadBlock2, codes::ReadBlock4, codes::Calibration, codes::CalibrationRead,
+                           codes::Calibration2, codes::CalibrationRead2})
+        routes.add(code, this);
+}
+
+AnalogChannelModel::~AnalogChannelModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void AnalogChannelModel::takeReply(int code, const QByteArray &text)
+{
+    switch (code) {
+    case codes::ReadBlock2: // WM_USER+6
+        readBlock2(text);
+        emit valuesReplaced();
+        break;
+    case codes::ReadBlock4: // WM_USER+22 (Analog Channel)
+        readBlock4(text);
+        emit valuesReplaced();
+        break;
+    default: // WM_USER+25: a calibration step's reply
+        calibrationReply(text);
+        break;
+    }
 }
 
 void AnalogChannelModel::setTimersEnabled(bool on)
@@ -283,17 +315,14 @@ bool AnalogChannelModel::setSensor(int n)
         showError(subject + QStringLiteral(" Alert Low is empty"));
         return false;
     }
-    const QByteArray pw = setupPw();
-    const QByteArray modeCode = QByteArray::number(mode.index);
-    QByteArray text;
-    if (n == 1)
-        text = formatTemplate(templates::Analog13, {pw, modeCode, g.high.text, g.low.text});
-    else if (n == 2)
-        text = formatTemplate(templates::Analog14, {pw, modeCode, g.high.text, g.low.text});
-    else
-        text = formatTemplate(templates::AnalogLimits,
-                              {pw, sensorChannel(n), "1.000", "0.000", "1.000", modeCode, g.high.text, g.low.text});
-    send(sensorCode(n), text);
+    const settings::Entry &e = settings::at(sensorCode(n));
+    settings::Values values;
+    // Sensors 3 to 8 carry the scale the page always sends first.
+    for (const settings::Field &f : e.fields)
+        if (!f.onPage)
+            values.append(f.constant);
+    values << QByteArray::number(mode.index) << g.high.text << g.low.text;
+    send(e.code, settings::build(e, setupPw(), values));
     return true;
 }
 
@@ -322,9 +351,9 @@ bool AnalogChannelModel::sendHumidityCommand(bool calibrating)
             return false;
         }
     }
-    const QByteArray text = formatTemplate(templates::AnalogLimits,
-                                           {setupPw(), 0, g.upper.text, g.lower.text, g.zero.text,
-                                            QByteArray::number(m_humidityMode.index), g.high.text, g.low.text});
+    const QByteArray text = settings::build(settings::at(CodeHumidity), setupPw(),
+                                            {g.upper.text, g.lower.text, g.zero.text,
+                                             QByteArray::number(m_humidityMode.index), g.high.text, g.low.text});
     // The calibrate button's own AD00 is not a setting to replay.
     send(calibrating ? CodeCalibrate : CodeHumidity, text, !calibrating);
     return true;
@@ -392,8 +421,9 @@ bool AnalogChannelModel::setAnalog()
         return false;
     }
     const QByteArray text =
-        formatTemplate(templates::AnalogLimits, {setupPw(), n, g.upper.text, g.lower.text, g.zero.text,
-                                                 QByteArray::number(m_analogMode.index), g.high.text, g.low.text});
+        settings::build(settings::at(CodeAnalogBase + n), setupPw(),
+                        {g.upper.text, g.lower.text, g.zero.text, QByteArray::number(m_analogMode.index), g.high.text,
+                         g.low.text});
     send(CodeAnalogBase + n, text);
     return true;
 }
@@ -406,7 +436,7 @@ bool AnalogChannelModel::setDelay(int n)
     emit changed();
     if (value.isEmpty())
         return false;
-    send(CodeDelayBase + n, formatTemplate(templates::TempDelay, {setupPw(), n, value}));
+    send(CodeDelayBase + n, settings::build(settings::at(CodeDelayBase + n), setupPw(), {value}));
     return true;
 }
 
@@ -424,34 +454,11 @@ void AnalogChannelModel::recordAlarmDelays()
     for (int n = 1; n <= SensorCount; ++n) {
         const QByteArray &d = m_delays[size_t(n - 1)];
         if (!d.isEmpty())
-            m_session.batchTable().RecordCommand(CodeDelayBase + n, formatTemplate(templates::TempDelay, {pw, n, d}));
+            m_session.batchTable().RecordCommand(CodeDelayBase + n, settings::build(settings::at(CodeDelayBase + n), pw, {d}));
     }
 }
 
 // ---- messages --------------------------------------------------------------
-
-void AnalogChannelModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::Block2: // WM_USER+6
-        readBlock2(m.text);
-        break;
-    case msg::FirstStatus: // WM_USER+11
-        rebuildChannels();
-        break;
-    case msg::Block4: // WM_USER+22
-        readBlock4(m.text);
-        break;
-    case msg::Calibration: // WM_USER+25
-        calibrationReply(m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
 
 AnalogChannelModel::Mode AnalogChannelModel::modeFromRecord(const QByteArray &field)
 {
@@ -470,6 +477,15 @@ QByteArray AnalogChannelModel::modeName(const QByteArray &field)
     return code >= 0 && code < modeNames().size() ? modeNames()[code] : field;
 }
 
+int AnalogChannelModel::channelCode(int channel)
+{
+    if (channel == 0)
+        return CodeHumidity;
+    if (channel <= AnalogChannelCount)
+        return CodeAnalogBase + channel;
+    return sensorCode(channel >= 13 ? channel - 12 : channel - 4);
+}
+
 void AnalogChannelModel::readBlock2(const QByteArray &t)
 {
     if (t.isEmpty())
@@ -477,10 +493,15 @@ void AnalogChannelModel::readBlock2(const QByteArray &t)
     const QByteArray pw = setupPw();
     BatchCommandTable &table = m_session.batchTable();
     const bool flag = humidityCalibration();
-    for (int ch = 0; ch <= 20; ++ch) {
-        const QByteArray value = recordItemValue(t, formatTemplate("AD%02d:", {ch}));
+    // AD00 ... AD14 as the catalogue reads them back (AD15 to AD20 are no
+    // channel of the page). A missing item fills its fields with nothing and
+    // records its command with them empty.
+    for (int ch = 0; ch <= 14; ++ch) {
+        const settings::Entry &e = settings::at(channelCode(ch));
+        const settings::Values f =
+            settings::fromRead(e, t).value_or(settings::Values(qsizetype(e.fields.size()), QByteArray()));
+        table.RecordCommand(e.code, settings::build(e, pw, f));
         if (ch == 13 || ch == 14) {
-            const QList<QByteArray> f = splitFields(value, 3);
             const int n = ch - 12;
             LimitGroup &g = m_sensors[size_t(n - 1)];
             const Mode keep = m_sensorModes[size_t(n - 1)];
@@ -489,15 +510,7 @@ void AnalogChannelModel::readBlock2(const QByteArray &t)
             limitEdit(g, LimitField::TemperatureHigh).text = f[1];
             ApplyEnableChain(g, LimitField::TemperatureHigh);
             g.low.text = f[2];
-            table.RecordCommand(sensorCode(n), formatTemplate(ch == 13 ? templates::Analog13 : templates::Analog14,
-                                                              {pw, f[0], f[1], f[2]}));
-            continue;
-        }
-        if (ch > 14)
-            continue; // looked up, not used
-        const QList<QByteArray> f = splitFields(value, 6);
-        const QByteArray recorded = formatTemplate(templates::AnalogLimits, {pw, ch, f[0], f[1], f[2], f[3], f[4], f[5]});
-        if (ch == 0) {
+        } else if (ch == 0) {
             m_humidity.upper.text = f[0];
             m_humidity.lower.text = f[1];
             m_humidity.zero.text = f[2];
@@ -507,7 +520,6 @@ void AnalogChannelModel::readBlock2(const QByteArray &t)
             const bool enabled = m_humidityMode.enabled;
             m_humidityMode = modeFromRecord(f[3]);
             m_humidityMode.enabled = enabled;
-            table.RecordCommand(CodeHumidity, recorded);
         } else if (ch >= 7) {
             const int n = ch - 4;
             LimitGroup &g = m_sensors[size_t(n - 1)];
@@ -517,18 +529,14 @@ void AnalogChannelModel::readBlock2(const QByteArray &t)
             g.high.text = f[4];
             ApplyEnableChain(g, LimitField::TemperatureHigh);
             g.low.text = f[5];
-            table.RecordCommand(sensorCode(n), recorded);
-        } else {
-            if (ch - 1 < m_rows.size()) {
-                Row &r = m_rows[ch - 1];
-                r.mode = modeName(f[3]);
-                r.upper = f[0];
-                r.lower = f[1];
-                r.zero = f[2];
-                r.high = f[4];
-                r.low = f[5];
-            }
-            table.RecordCommand(CodeAnalogBase + ch, recorded);
+        } else if (ch - 1 < m_rows.size()) {
+            Row &r = m_rows[ch - 1];
+            r.mode = modeName(f[3]);
+            r.upper = f[0];
+            r.lower = f[1];
+            r.zero = f[2];
+            r.high = f[4];
+            r.low = f[5];
         }
     }
     m_humidity.actual.text = rememberedHumidity();
@@ -631,6 +639,7 @@ void AnalogChannelModel::exchangeFinished(int commandCode, int resultCode)
     }
 }
 
+// WM_USER+11: the first status record of a logger
 void AnalogChannelModel::rebuildChannels()
 {
     const int count = std::clamp(m_session.profile().analogCount - 9, 0, int(AnalogChannelCount));
@@ -648,6 +657,7 @@ void AnalogChannelModel::rebuildChannels()
     emit changed();
 }
 
+// WM_USER+15: "Clear"
 void AnalogChannelModel::clear()
 {
     for (auto &m : m_sensorModes) {
@@ -674,6 +684,7 @@ void AnalogChannelModel::clear()
     for (Row &r : m_rows)
         r = Row{r.name, {}, {}, {}, {}, {}, {}};
     emit changed();
+    emit valuesReplaced();
 }
 
 void AnalogChannelModel::halfSecondTick()

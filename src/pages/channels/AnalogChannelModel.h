@@ -6,7 +6,8 @@
 // widget and kaspen-cli both drive it; the field rules are FieldRules'.
 
 #include "pages/channels/FieldRules.h"
-#include "session/PageMessages.h"
+#include "protocol/CommandCodes.h"
+#include "session/ReplyHandler.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,18 +24,18 @@ class Session;
 QByteArray rememberedHumidity(const Session &session);
 void setRememberedHumidity(Session &session, const QByteArray &text);
 
-class AnalogChannelModel : public QObject {
+class AnalogChannelModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
-    static constexpr int CodeCalibrate = 12000;     // AD00 from the calibrate button
-    static constexpr int CodeCalibrationRead = 12001; // "%s#STATUS#%" during calibration
-    static constexpr int CodeHumidity = 12002;      // AD00
-    static constexpr int CodeSensor1 = 12003;       // AD13
-    static constexpr int CodeSensor2 = 12004;       // AD14
-    static constexpr int CodeAnalogBase = 12005;    // + n for AD0n
-    static constexpr int CodeSensorBase = 12204;    // + n for sensors 3 ... 8 (AD07 ... AD12)
-    static constexpr int CodeDelayBase = 20000;     // + n for TDn
-    static constexpr int CodeSerialNumbers = 20009; // "%s#CHEACK4#"
+    static constexpr int CodeCalibrate = codes::Calibration;         // AD00 from the calibrate button
+    static constexpr int CodeCalibrationRead = codes::CalibrationRead; // "%s#STATUS#%" during calibration
+    static constexpr int CodeHumidity = codes::Humidity;            // AD00
+    static constexpr int CodeSensor1 = codes::Sensor1;              // AD13
+    static constexpr int CodeSensor2 = codes::Sensor2;              // AD14
+    static constexpr int CodeAnalogBase = codes::AnalogBase;        // + n for AD0n
+    static constexpr int CodeSensorBase = codes::ScaledSensorBase;  // + n for sensors 3 ... 8 (AD07 ... AD12)
+    static constexpr int CodeDelayBase = codes::DelayBase;          // + n for TDn
+    static constexpr int CodeSerialNumbers = codes::ReadBlock4;     // "%s#CHEACK4#"
 
     static constexpr int SensorCount = 8;
     static constexpr int AnalogChannelCount = 6;
@@ -45,6 +46,8 @@ public:
     // The channel of temperature sensor n (1 ... 8): 13, 14, 7 ... 12.
     static int sensorChannel(int n);
     static int sensorCode(int n);
+    // The code of channel ADnn (0 ... 14): humidity, analog channel or sensor.
+    static int channelCode(int channel);
     static QByteArray analogChannelName(int n); // "Analog_%02d"
     // n when the text is exactly "Analog_01" ... "Analog_06", else 0.
     static int analogChannelNumber(const QByteArray &text);
@@ -67,6 +70,7 @@ public:
     };
 
     explicit AnalogChannelModel(Session &session, QObject *parent = nullptr);
+    ~AnalogChannelModel() override;
 
     // ---- values
     const LimitGroup &sensor(int n) const { return m_sensors[size_t(n - 1)]; }
@@ -111,10 +115,6 @@ public:
     // would set it (a backup; the page itself records nothing on that read).
     void recordAlarmDelays();
 
-    // ---- messages from the main window
-    // Block2 (WM_USER+6), FirstStatus (WM_USER+11), Block4 (WM_USER+22),
-    // Calibration (WM_USER+25), ClearFields (WM_USER+15).
-    void handleMessage(const PageMessage &m);
     void readBlock2(const QByteArray &record);
     void readBlock4(const QByteArray &record);
     void calibrationReply(const QByteArray &text);
@@ -137,8 +137,11 @@ signals:
     void changed();
     // The channel list was rebuilt.
     void rebuilt();
+    // The values are the logger's now (a read), or none (Clear).
+    void valuesReplaced();
 
 private:
+    void takeReply(int code, const QByteArray &text) override;
     enum class Step { None, ReadStatus, SendHumidity };
     LimitGroup &groupOf(LimitField field, int sensor);
     void setLimitText(LimitField field, int sensor, const QByteArray &text);

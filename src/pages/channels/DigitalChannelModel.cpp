@@ -1,25 +1,41 @@
 #include "pages/channels/DigitalChannelModel.h"
 
 #include "base/MessageSink.h"
-#include "pages/channels/ChannelItems.h"
+#include "protocol/ReplyItems.h"
 #include "pages/channels/FieldRules.h"
 #include "protocol/CommandText.h"
 #include "protocol/ReplyNumbers.h"
 #include "session/Session.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/SettingCatalogue.h"
 
 #include <algorithm>
 
 namespace kaspen {
 
 namespace {
-const QByteArray OnOff = "On/Off Channel";
-const QByteArray PulseEnable = "Pulse Channel Enable";
-const QByteArray ChannelDisable = "Channel Disable";
+// The PA command's fields in the catalogue: the power source, then the
+// digital inputs 1 to 10 (row n of the table is field n).
+const settings::Field &paField(int row)
+{
+    return settings::at(codes::InputModes).fields[size_t(row)];
+}
 
-const char *const PowerTexts[] = {"No Alarm", nullptr, "AC Power Resume Alarm", "AC Power Loss Alarm",
-                                  "AC Power Resume/Loss Alarm"};
-const char *const InputTexts[] = {"Channel Disable", "Pulse Channel Enable", "NO - Close Triggered Alarm",
-                                  "NC - Open Triggered Alarm", "Change State Triggered Alarm"};
+// The texts of the table that are no choice of a PA digit of their own.
+const QByteArray &onOff()
+{
+    return paField(4).choices.front().text; // "On/Off Channel"
+}
+
+const QByteArray &channelDisable()
+{
+    return paField(1).choices.front().text; // "Channel Disable"
+}
+
+const QByteArray &pulseEnable()
+{
+    return paField(1).choices[1].text; // "Pulse Channel Enable"
+}
 
 QString incomplete()
 {
@@ -29,24 +45,23 @@ QString incomplete()
 
 QList<QByteArray> DigitalChannelModel::offers(int row)
 {
-    if (row == 0)
-        return {"No Alarm", "AC Power Resume/Loss Alarm"};
-    if (row >= 1 && row <= 3)
-        return {InputTexts[0], InputTexts[1], InputTexts[2], InputTexts[3], InputTexts[4]};
-    if (row == 4)
-        return {OnOff};
-    if (row >= 5 && row <= 10)
-        return {ChannelDisable};
-    if (row >= 11 && row <= 16)
-        return {OnOff};
-    return {};
+    // Rows 11 to 16 carry no digit: they are on/off inputs.
+    if (row >= 11 && row < FullRowCount)
+        return {onOff()};
+    if (row < 0 || row > 10)
+        return {};
+    QList<QByteArray> offered;
+    for (const settings::Choice &c : paField(row).choices)
+        if (c.offered)
+            offered.append(c.text);
+    return offered;
 }
 
 int DigitalChannelModel::modeDigit(const QByteArray &text)
 {
-    for (int d = 0; d <= 4; ++d) {
-        if ((PowerTexts[d] && text == PowerTexts[d]) || text == InputTexts[d])
-            return d;
+    for (const int row : {0, 1}) {
+        if (const settings::Choice *c = paField(row).choiceShown(text))
+            return c->value.toInt();
     }
     return -1;
 }
@@ -54,14 +69,14 @@ int DigitalChannelModel::modeDigit(const QByteArray &text)
 QByteArray DigitalChannelModel::powerSourceText(int digit)
 {
     // A reply's 1 stands for no alarm as well.
-    if (digit == 1)
-        return PowerTexts[0];
-    return digit >= 0 && digit <= 4 && PowerTexts[digit] ? QByteArray(PowerTexts[digit]) : QByteArray();
+    const settings::Choice *c = paField(0).choiceOf(QByteArray::number(digit == 1 ? 0 : digit));
+    return c ? c->text : QByteArray();
 }
 
 QByteArray DigitalChannelModel::digitalInputText(int digit)
 {
-    return digit >= 0 && digit <= 4 ? QByteArray(InputTexts[digit]) : QByteArray();
+    const settings::Choice *c = paField(1).choiceOf(QByteArray::number(digit));
+    return c ? c->text : QByteArray();
 }
 
 QByteArray DigitalChannelModel::inputName(int n)
@@ -74,7 +89,21 @@ QByteArray DigitalChannelModel::pulseName(int n)
     return formatTemplate("Pulse Input_%02d", {n});
 }
 
-DigitalChannelModel::DigitalChannelModel(Session &session, QObject *parent) : QObject(parent), m_session(session) {}
+DigitalChannelModel::DigitalChannelModel(Session &session, QObject *parent) : QObject(parent), m_session(session)
+{
+    m_session.replyRoutes().add(codes::ReadBlock2, this);
+}
+
+DigitalChannelModel::~DigitalChannelModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void DigitalChannelModel::takeReply(int, const QByteArray &text)
+{
+    readBlock2(text); // WM_USER+6
+    emit valuesReplaced();
+}
 
 void DigitalChannelModel::setMode(int row, const QByteArray &text)
 {
@@ -109,13 +138,13 @@ QByteArray DigitalChannelModel::inputModeDigits() const
     QByteArray digits;
     for (int row = 0; row < m_rows.size(); ++row) {
         const QByteArray &t = m_rows[row].mode;
-        if (t == OnOff) {
+        if (t == onOff()) {
             if (row == 4)
                 digits += '0';
             continue;
         }
         const int d = modeDigit(t);
-        if (d < 0 || (row >= 4 && t == PulseEnable)) {
+        if (d < 0 || (row >= 4 && t == pulseEnable())) {
             showError(incomplete());
             return QByteArray();
         }
@@ -141,7 +170,7 @@ bool DigitalChannelModel::setInputModes()
     const QByteArray digits = inputModeDigits();
     if (digits.isEmpty())
         return false;
-    send(CodeInputModes, formatTemplate(templates::DigitalModes, {m_session.currentEntry().setupPassword, digits}));
+    send(CodeInputModes, settings::build(settings::at(CodeInputModes), m_session.currentEntry().setupPassword, {digits}));
     return true;
 }
 
@@ -154,27 +183,11 @@ bool DigitalChannelModel::setPulseStart(int n)
         showError(QStringLiteral("Pulse Start Zero is empty!"));
         return false;
     }
-    send(CodePulseBase + n, formatTemplate(templates::PulseStart, {m_session.currentEntry().setupPassword, n, text}));
+    send(CodePulseBase + n, settings::build(settings::at(CodePulseBase + n), m_session.currentEntry().setupPassword, {text}));
     return true;
 }
 
-void DigitalChannelModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::FirstStatus: // WM_USER+11
-        rebuild();
-        break;
-    case msg::Block2: // WM_USER+6
-        readBlock2(m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
-
+// WM_USER+11: the first status record of a logger
 void DigitalChannelModel::rebuild()
 {
     m_rows.clear();
@@ -195,9 +208,10 @@ void DigitalChannelModel::readBlock2(const QByteArray &t)
 {
     if (t.isEmpty())
         return;
+    // Recorded with every digit the logger reports, whatever v is.
     const QByteArray v = recordItemValue(t, ";PA:");
-    m_session.batchTable().RecordCommand(CodeInputModes,
-                                         formatTemplate(templates::DigitalModes, {m_session.currentEntry().setupPassword, v}));
+    m_session.batchTable().RecordCommand(
+        CodeInputModes, settings::build(settings::at(CodeInputModes), m_session.currentEntry().setupPassword, {v}));
     auto digitAt = [&](int i) { return i < v.size() ? leadingInt(v.mid(i, 1)) : 0; };
     for (int row = 0; row < m_rows.size(); ++row) {
         QByteArray &mode = m_rows[row].mode;
@@ -207,14 +221,15 @@ void DigitalChannelModel::readBlock2(const QByteArray &t)
             // A digit without a mode text shows as it came.
             mode = text.isEmpty() ? QByteArray::number(d) : text;
         } else if (row >= 5 && row <= 10) {
-            mode = ChannelDisable;
+            mode = channelDisable();
         } else {
-            mode = OnOff;
+            mode = onOff();
         }
     }
     emit changed();
 }
 
+// WM_USER+15: "Clear"
 void DigitalChannelModel::clear()
 {
     for (Row &r : m_rows)
@@ -222,6 +237,7 @@ void DigitalChannelModel::clear()
     for (auto &p : m_pulses)
         p.clear();
     emit changed();
+    emit valuesReplaced();
 }
 
 } // namespace kaspen

@@ -4,7 +4,8 @@
 // start zero fields (LP1 ... LP3). The page widget and kaspen-cli both
 // drive it.
 
-#include "session/PageMessages.h"
+#include "protocol/CommandCodes.h"
+#include "session/ReplyHandler.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,11 +16,11 @@ namespace kaspen {
 
 class Session;
 
-class DigitalChannelModel : public QObject {
+class DigitalChannelModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
-    static constexpr int CodeInputModes = 13001; // PA
-    static constexpr int CodePulseBase = 13001;  // + n for LPn
+    static constexpr int CodeInputModes = codes::InputModes; // PA
+    static constexpr int CodePulseBase = codes::PulseBase;   // + n for LPn
     static constexpr int FullRowCount = 17;      // with five or more digital inputs
     static constexpr int PulseFields = 6;        // in the layout; three are shown
     static constexpr int PulseShown = 3;
@@ -38,6 +39,7 @@ public:
     };
 
     explicit DigitalChannelModel(Session &session, QObject *parent = nullptr);
+    ~DigitalChannelModel() override;
 
     const QList<Row> &rows() const { return m_rows; }
     QByteArray mode(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].mode : QByteArray(); }
@@ -56,8 +58,6 @@ public:
     bool setInputModes();   // "Set"
     bool setPulseStart(int n);
 
-    // FirstStatus (WM_USER+11), Block2 (WM_USER+6), ClearFields (WM_USER+15).
-    void handleMessage(const PageMessage &m);
     void rebuild();
     void readBlock2(const QByteArray &record);
     void clear();
@@ -65,8 +65,11 @@ public:
 signals:
     void changed();
     void rebuilt();
+    // The values are the logger's now (a read), or none (Clear).
+    void valuesReplaced();
 
 private:
+    void takeReply(int code, const QByteArray &text) override;
     bool guard();
     void send(int code, const QByteArray &text);
 

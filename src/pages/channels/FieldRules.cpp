@@ -3,6 +3,7 @@
 #include "base/MessageSink.h"
 #include "protocol/CommandText.h"
 #include "protocol/ReplyNumbers.h"
+#include "protocol/SettingCatalogue.h"
 #include "session/Session.h"
 
 #include <algorithm>
@@ -133,21 +134,15 @@ QString LimitSubject(LimitField field, int sensor)
 
 namespace {
 
-struct Range {
-    double bottom, top;
-    const char *text;
-};
-
-const Range *rangeOf(LimitField field)
+// The ranges are the catalogue of settings' (protocol/SettingCatalogue.h).
+const settings::Range *rangeOf(LimitField field)
 {
-    static const Range humidity{0.0, 100.0, " is Range 0-100!"};
-    static const Range temperature{-125.0, 155.0, " is Range -125 to 155!"};
     switch (field) {
     case LimitField::HumidityActual:
     case LimitField::HumidityHigh:
-    case LimitField::HumidityLow: return &humidity;
+    case LimitField::HumidityLow: return &settings::HumidityRange;
     case LimitField::TemperatureHigh:
-    case LimitField::TemperatureLow: return &temperature;
+    case LimitField::TemperatureLow: return &settings::TemperatureRange;
     default: return nullptr;
     }
 }
@@ -214,10 +209,10 @@ LimitCheck CheckLimitField(LimitGroup &g, LimitField field, int sensor, bool hum
         ApplyEnableChain(g, field, humidityCalibration);
     };
 
-    if (const Range *r = rangeOf(field)) {
+    if (const settings::Range *r = rangeOf(field)) {
         const double raw = LeadingNumber(edit.text);
         if (raw > r->top || raw < r->bottom) {
-            refuse(subject + QLatin1String(r->text));
+            refuse(subject + QStringLiteral(" is Range %1!").arg(QLatin1String(r->text)));
             return result;
         }
     }
@@ -390,12 +385,29 @@ AlarmTextCut AlarmTextOnChange(QByteArray &text)
     return c;
 }
 
+bool FreeTextSendable(const QByteArray &text, const QString &what, bool closedByBang)
+{
+    const qsizetype at = framingByteIn(text, closedByBang);
+    if (at < 0)
+        return true;
+    const unsigned char c = static_cast<unsigned char>(text.at(at));
+    const QString which = c < 0x20 || c == 0x7F
+        ? QStringLiteral("the control character 0x%1").arg(QString::number(c, 16).rightJustified(2, QLatin1Char('0')).toUpper())
+        : QStringLiteral("\"%1\"").arg(QLatin1Char(char(c)));
+    showError(QStringLiteral("%1 holds %2, which the logger would read as part of the command, not of the text: "
+                             "nothing was sent. Remove it and set again.")
+                  .arg(what, which));
+    return false;
+}
+
 bool AlarmTextAtSet(const QByteArray &text, bool textTicked, const QString &subject)
 {
     if (textTicked && text.isEmpty()) {
         showError(subject + QStringLiteral(" Content is empty!"));
         return false;
     }
+    if (textTicked && !FreeTextSendable(text, subject + QStringLiteral(" Content"), false))
+        return false;
     if (text.size() > AlarmTextMaxBytes) {
         showError(subject + QStringLiteral(" Content over 60 byte!"));
         return false;

@@ -147,9 +147,14 @@ AlarmTextCut CutAlarmText(const QByteArray &utf8, int maxBytes = AlarmTextMaxByt
 // over 60 Number!" and is cut (CutAlarmText). Returns the cut.
 AlarmTextCut AlarmTextOnChange(QByteArray &text);
 // At the row's set button, after the command guard: with "Text" ticked an
-// empty text shows subject + " Content is empty!"; then, ticked or not, more
-// than 60 bytes show subject + " Content over 60 byte!". False after a refusal.
+// empty text shows subject + " Content is empty!"; then a text holding a byte
+// that frames commands (FreeTextSendable); then, ticked or not, more than 60
+// bytes show subject + " Content over 60 byte!". False after a refusal.
 bool AlarmTextAtSet(const QByteArray &text, bool textTicked, const QString &subject);
+// A free text goes into a command only when none of its bytes frames the
+// command (framingByteIn): otherwise the error names the field (`what`) and
+// the byte, and nothing is sent.
+bool FreeTextSendable(const QByteArray &text, const QString &what, bool closedByBang);
 
 // ---- command guard --------------------------------------------------------
 

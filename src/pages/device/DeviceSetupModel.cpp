@@ -1,10 +1,13 @@
 #include "pages/device/DeviceSetupModel.h"
 
 #include "base/MessageSink.h"
+#include "pages/channels/FieldRules.h"
 #include "session/Session.h"
 #include "protocol/ReplyNumbers.h"
 #include "base/Clock.h"
 #include "protocol/CommandText.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/SettingCatalogue.h"
 
 #include <algorithm>
 
@@ -12,34 +15,67 @@ namespace kaspen {
 
 namespace {
 
-// SA codes in list order: "01 Minute" is code 5, not 1.
-constexpr int LoggingCodes[] = {0, 5, 1, 2, 3, 4};
-// SD codes in list order: "05 Second" and "15 Second" are 12 and 13.
-constexpr const char *EthernetUploadCodes[] = {"00", "12", "13", "01", "02", "03", "04",
-                                               "05", "06", "07", "08", "09", "10", "11"};
+using settings::Family;
+
+// The list fields of the catalogue: SA, the SD interval, the CP interval.
+const settings::Field &loggingField()
+{
+    return settings::at(codes::LogInterval).fields[0];
+}
+
+const settings::Field &uploadField()
+{
+    return settings::at(codes::UploadSetup).fields[0];
+}
+
+const settings::Field &smsField()
+{
+    return settings::at(codes::ControlCentre).fields[1];
+}
+
+QByteArray build(int code, const QByteArray &pw, const settings::Values &values)
+{
+    return settings::build(settings::at(code), pw, values);
+}
 
 } // namespace
 
-DeviceSetupModel::DeviceSetupModel(Session &session, QObject *parent) : QObject(parent), m_session(session) {}
+DeviceSetupModel::DeviceSetupModel(Session &session, QObject *parent) : QObject(parent), m_session(session)
+{
+    m_session.replyRoutes().add(codes::ReadBlock1, this);
+    m_session.replyRoutes().add(codes::Version, this);
+}
+
+DeviceSetupModel::~DeviceSetupModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void DeviceSetupModel::takeReply(int code, const QByteArray &text)
+{
+    if (code == codes::ReadBlock1) {
+        readBlock1(text); // WM_USER+5
+        emit valuesReplaced();
+    } else {
+        showInfo(text); // WM_USER+9
+    }
+}
 
 const QList<QByteArray> &DeviceSetupModel::loggingIntervals()
 {
-    static const QList<QByteArray> list = {"00", "01 Minute", "05 Minute", "15 Minute", "30 Minute", "60 Minute"};
+    static const QList<QByteArray> list = loggingField().choiceTexts();
     return list;
 }
 
 const QList<QByteArray> &DeviceSetupModel::ethernetUploadIntervals()
 {
-    static const QList<QByteArray> list = {"00",        "05 Second", "15 Second", "30 Second", "01 Minute",
-                                           "02 Minute", "05 Minute", "15 Minute", "30 Minute", "01 Hour",
-                                           "02 Hour",   "06 Hour",   "12 Hour",   "24 Hour"};
+    static const QList<QByteArray> list = uploadField().choiceTexts();
     return list;
 }
 
 const QList<QByteArray> &DeviceSetupModel::smsUploadIntervals()
 {
-    static const QList<QByteArray> list = {"00",        "01 Minute", "05 Minute", "15 Minute", "30 Minute",
-                                           "01 Hour",   "02 Hour",   "06 Hour",   "12 Hour",   "24 Hour"};
+    static const QList<QByteArray> list = smsField().choiceTexts();
     return list;
 }
 
@@ -47,31 +83,27 @@ QByteArray DeviceSetupModel::loggingCode(const QByteArray &entry)
 {
     // Looked up by the first two characters: "00", "01", "05", "15", "30", "60".
     const QByteArray head = entry.left(2);
-    const auto &list = loggingIntervals();
-    for (int i = 0; i < list.size(); ++i)
-        if (list[i].left(2) == head)
-            return QByteArray::number(LoggingCodes[i]);
+    for (const settings::Choice &c : loggingField().choices)
+        if (c.text.left(2) == head)
+            return c.value;
     return QByteArray();
 }
 
 QByteArray DeviceSetupModel::ethernetUploadCode(const QByteArray &entry)
 {
-    const int i = ethernetUploadIntervals().indexOf(entry);
-    return i < 0 ? QByteArray() : QByteArray(EthernetUploadCodes[i]);
+    const settings::Choice *c = uploadField().choiceShown(entry);
+    return c ? c->value : QByteArray();
 }
 
 QByteArray DeviceSetupModel::smsUploadCode(const QByteArray &entry)
 {
-    const int i = smsUploadIntervals().indexOf(entry);
-    return i < 0 ? QByteArray() : QByteArray::number(i);
+    const settings::Choice *c = smsField().choiceShown(entry);
+    return c ? c->value : QByteArray();
 }
 
 int DeviceSetupModel::loggingIndexForCode(int code)
 {
-    for (int i = 0; i < int(std::size(LoggingCodes)); ++i)
-        if (LoggingCodes[i] == code)
-            return i;
-    return -1;
+    return loggingField().choiceIndex(QByteArray::number(code));
 }
 
 bool DeviceSetupModel::hasEthernetUpload() const
@@ -233,7 +265,7 @@ bool DeviceSetupModel::sendStationId()
         showMessage(QStringLiteral("Station ID  is error !"));
         return false;
     }
-    return submit(CodeStationId, formatTemplate(templates::StationId, {setupPw(), m_stationId}), true, true);
+    return submit(CodeStationId, build(CodeStationId, setupPw(), {m_stationId}), true, true);
 }
 
 bool DeviceSetupModel::sendPasswords()
@@ -251,7 +283,7 @@ bool DeviceSetupModel::sendPasswords()
         showMessage(QStringLiteral("Device Setup Password is NULL!"));
         return false;
     }
-    return submit(CodePasswords, formatTemplate(templates::Passwords, {setupPw(), m_enquiry, m_setup}), true);
+    return submit(CodePasswords, build(CodePasswords, setupPw(), {m_enquiry, m_setup}), true);
 }
 
 bool DeviceSetupModel::sendReset()
@@ -262,7 +294,7 @@ bool DeviceSetupModel::sendReset()
     m_setup = ResetSetupPassword;
     emit changed();
     // Reset leaves no Send Command logs entry.
-    return submit(CodePasswords, formatTemplate(templates::Passwords, {setupPw(), m_enquiry, m_setup}), false);
+    return submit(CodePasswords, build(CodePasswords, setupPw(), {m_enquiry, m_setup}), false);
 }
 
 bool DeviceSetupModel::sendDateTime()
@@ -273,7 +305,7 @@ bool DeviceSetupModel::sendDateTime()
         showMessage(QStringLiteral("Device DateTime is NULL!"));
         return false;
     }
-    return submit(CodeDateTime, formatTemplate(templates::DateTime, {setupPw(), m_dateTime}), true);
+    return submit(CodeDateTime, build(CodeDateTime, setupPw(), {m_dateTime}), true);
 }
 
 bool DeviceSetupModel::sendLoggingInterval()
@@ -285,7 +317,7 @@ bool DeviceSetupModel::sendLoggingInterval()
         return false;
     }
     const QByteArray code = loggingCode(loggingIntervals()[m_logging]);
-    return submit(CodeLogInterval, formatTemplate(templates::LogInterval, {setupPw(), code}), true);
+    return submit(CodeLogInterval, build(CodeLogInterval, setupPw(), {code}), true);
 }
 
 bool DeviceSetupModel::sendEthernetUpload()
@@ -296,9 +328,11 @@ bool DeviceSetupModel::sendEthernetUpload()
         showMessage(QStringLiteral("Please select GPRS Upload Interval!"));
         return false;
     }
-    // Upload mode 0 (live data), record count 1.
+    // Upload mode and record count are the page's constants (live data, 1).
+    const settings::Entry &sd = settings::at(CodeEthernetUpload);
     const QByteArray code = ethernetUploadCode(ethernetUploadIntervals()[m_ethernetUpload]);
-    return submit(CodeEthernetUpload, formatTemplate(templates::UploadSetup, {setupPw(), code, "0", "1"}), true);
+    return submit(CodeEthernetUpload, settings::build(sd, setupPw(), {code, sd.fields[1].constant, sd.fields[2].constant}),
+                  true);
 }
 
 bool DeviceSetupModel::sendSmsUpload()
@@ -309,8 +343,10 @@ bool DeviceSetupModel::sendSmsUpload()
         showMessage(QStringLiteral("Please select SMS Upload Interval!"));
         return false;
     }
+    if (!FreeTextSendable(m_controlCentre, QStringLiteral("Control Centre Number"), true))
+        return false;
     const QByteArray code = smsUploadCode(smsUploadIntervals()[m_smsUpload]);
-    return submit(CodeSmsUpload, formatTemplate(templates::ControlCentre, {setupPw(), m_controlCentre, code}), true);
+    return submit(CodeSmsUpload, build(CodeSmsUpload, setupPw(), {m_controlCentre, code}), true);
 }
 
 bool DeviceSetupModel::sendAlarmPhone(int n)
@@ -319,27 +355,12 @@ bool DeviceSetupModel::sendAlarmPhone(int n)
         return false;
     if (!commandGuard())
         return false;
-    return submit(CodeAlarmPhoneBase + n, formatTemplate(templates::AlarmPhone, {setupPw(), n, alarmPhone(n)}), true);
+    if (!FreeTextSendable(alarmPhone(n), QStringLiteral("Alarm Phone Number %1").arg(n), true))
+        return false;
+    return submit(CodeAlarmPhoneBase + n, build(CodeAlarmPhoneBase + n, setupPw(), {alarmPhone(n)}), true);
 }
 
 // ---- messages from the main window --------------------------------------
-
-void DeviceSetupModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::Block1: // WM_USER+5
-        readBlock1(m.text);
-        break;
-    case msg::VersionReply: // WM_USER+9
-        showInfo(m.text);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
 
 void DeviceSetupModel::showInfo(const QByteArray &text)
 {
@@ -362,76 +383,56 @@ void DeviceSetupModel::readBlock1(const QByteArray &t)
         return;
     const QByteArray pw = setupPw();
     BatchCommandTable &batch = m_session.batchTable();
+    // Each setting as the catalogue reads it back; an item that is missing
+    // (or whose characters run into its ";") changes nothing and records nothing.
+    auto read = [&](int code) { return settings::fromRead(settings::at(code), t); };
+    auto record = [&](int code, const settings::Values &v) { batch.RecordCommand(code, build(code, pw, v)); };
     int p;
 
-    // A fixed-width item whose characters run into its ";" is missing: it
-    // changes nothing and records nothing.
-    if ((p = t.indexOf("#STC1:")) >= 0 && fixedWidth(t, p + 6, 6)) {
-        m_stationId = t.mid(p + 6, 6);
-        batch.RecordCommand(CodeStationId, formatTemplate(templates::StationId, {pw, m_stationId}));
+    if (const auto v = read(CodeStationId)) {
+        m_stationId = v->at(0);
+        record(CodeStationId, *v);
     }
-    if ((p = t.indexOf("TM:")) >= 0 && fixedWidth(t, p + 3, 10)) {
-        m_dateTime = t.mid(p + 3, 10);
-        batch.RecordCommand(CodeDateTime, formatTemplate(templates::DateTime, {pw, m_dateTime}));
+    if (const auto v = read(CodeDateTime)) {
+        m_dateTime = v->at(0);
+        record(CodeDateTime, *v);
     }
-    if ((p = t.indexOf("PS:")) >= 0 && fixedWidth(t, p + 3, 13)) {
-        m_enquiry = t.mid(p + 3, 6);
-        m_setup = t.mid(p + 10, 6);
+    if (const auto v = read(CodePasswords)) {
+        m_enquiry = v->at(0);
+        m_setup = v->at(1);
     }
-    if ((p = t.indexOf("SA:")) >= 0 && fixedWidth(t, p + 3, 1)) {
-        const QByteArray c = t.mid(p + 3, 1);
-        // A non-digit counts as code 0, in the list and in the table.
-        const bool digit = c.size() == 1 && c[0] >= '0' && c[0] <= '9';
-        const QByteArray code = digit ? c : QByteArray("0");
-        m_logging = loggingIndexForCode(code.toInt());
-        batch.RecordCommand(CodeLogInterval, formatTemplate(templates::LogInterval, {pw, code}));
+    if (const auto v = read(CodeLogInterval)) {
+        m_logging = loggingIndexForCode(v->at(0).toInt());
+        record(CodeLogInterval, *v);
     }
-    if ((p = t.indexOf("SD:")) >= 0 && fixedWidth(t, p + 3, 6)) {
-        const QByteArray interval = t.mid(p + 3, 2);
-        const QByteArray mode = t.mid(p + 6, 1);
-        const QByteArray count = t.mid(p + 8, 1);
-        const int v = leadingInt(interval);
-        const int entries = int(ethernetUploadIntervals().size());
+    if (const auto v = read(CodeEthernetUpload)) {
+        const int code = leadingInt(v->at(0));
         if (hasEthernetUpload()) {
-            if (v >= 1 && v <= 11)
-                m_ethernetUpload = v + 2;
-            else if (v == 12)
-                m_ethernetUpload = 1;
-            else if (v == 13)
-                m_ethernetUpload = 2;
-            else if (v == 0)
-                m_ethernetUpload = 0;
+            // A code without an entry leaves the selection as it is.
+            const int i = uploadField().choiceIndex(formatTemplate("%02d", {code}));
+            if (i >= 0 && code >= 0)
+                m_ethernetUpload = i;
         } else {
             // The list is not shown on ORVEL-A.
-            m_ethernetUpload = v >= 0 && v < entries ? v : -1;
+            const int entries = int(ethernetUploadIntervals().size());
+            m_ethernetUpload = code >= 0 && code < entries ? code : -1;
         }
-        batch.RecordCommand(CodeEthernetUpload, formatTemplate(templates::UploadSetup, {pw, interval, mode, count}));
+        record(CodeEthernetUpload, *v);
     }
-    if ((p = t.indexOf("CP:")) >= 0) {
-        const int comma = t.indexOf(',', p + 3);
-        const int end = t.indexOf(';', p + 3);
-        // The comma must belong to this item: one found only past the item's
-        // ";" would take the following items as the number.
-        if (comma >= 0 && (end < 0 || comma < end)) {
-            m_controlCentre = t.mid(p + 3, comma - (p + 3));
-            const QByteArray digit = t.mid(comma + 1, 1);
-            const bool isDigit = digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9';
-            m_smsUpload = isDigit ? digit[0] - '0' : -1;
-            if (!m_controlCentre.isEmpty())
-                batch.RecordCommand(CodeSmsUpload, formatTemplate(templates::ControlCentre, {pw, m_controlCentre, digit}));
-        }
+    if (const auto v = read(CodeSmsUpload)) {
+        m_controlCentre = v->at(0);
+        const QByteArray &digit = v->at(1);
+        const bool isDigit = digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9';
+        m_smsUpload = isDigit ? digit[0] - '0' : -1;
+        if (!m_controlCentre.isEmpty())
+            record(CodeSmsUpload, *v);
     }
     for (int n = 1; n <= AlarmPhoneCount; ++n) {
-        const QByteArray key = "AP" + QByteArray::number(n) + ':';
-        if ((p = t.indexOf(key)) < 0)
-            continue;
-        const int end = t.indexOf(';', p + 4);
-        if (end < 0)
-            continue;
-        QByteArray &phone = m_alarmPhones[size_t(n - 1)];
-        phone = t.mid(p + 4, end - (p + 4));
-        if (!phone.isEmpty())
-            batch.RecordCommand(CodeAlarmPhoneBase + n, formatTemplate(templates::AlarmPhone, {pw, n, phone}));
+        if (const auto v = read(CodeAlarmPhoneBase + n)) {
+            m_alarmPhones[size_t(n - 1)] = v->at(0);
+            if (!v->at(0).isEmpty())
+                record(CodeAlarmPhoneBase + n, *v);
+        }
     }
     if ((p = t.indexOf("ER:")) >= 0 && fixedWidth(t, p + 3, 2)) {
         m_gsmModule = t.mid(p + 3, 1) == "0";
@@ -448,6 +449,7 @@ void DeviceSetupModel::readBlock1(const QByteArray &t)
     emit changed();
 }
 
+// WM_USER+15: "Clear"
 void DeviceSetupModel::clear()
 {
     m_logging = -1;
@@ -466,6 +468,7 @@ void DeviceSetupModel::clear()
     m_gsmModule = false;
     m_simCard = false;
     emit changed();
+    emit valuesReplaced();
 }
 
 } // namespace kaspen

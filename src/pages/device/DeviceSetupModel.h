@@ -4,7 +4,8 @@
 // page's command guard, the set buttons and the decoding of the "#STC1:"
 // record. The widget page (DeviceSetupPage) and kaspen-cli both drive it.
 
-#include "session/PageMessages.h"
+#include "protocol/CommandCodes.h"
+#include "session/ReplyHandler.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,18 +16,18 @@ namespace kaspen {
 
 class Session;
 
-class DeviceSetupModel : public QObject {
+class DeviceSetupModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
     // Command codes of this page (the batch command table keys and the codes
     // the exchange runs under).
-    static constexpr int CodeStationId = 11002;
-    static constexpr int CodeDateTime = 11004;
-    static constexpr int CodeLogInterval = 11005;
-    static constexpr int CodeEthernetUpload = 11006;
-    static constexpr int CodeSmsUpload = 11007;
-    static constexpr int CodeAlarmPhoneBase = 20030; // + n for AP1 ... AP8
-    static constexpr int CodePasswords = 20050;
+    static constexpr int CodeStationId = codes::StationId;
+    static constexpr int CodeDateTime = codes::DateTime;
+    static constexpr int CodeLogInterval = codes::LogInterval;
+    static constexpr int CodeEthernetUpload = codes::UploadSetup;
+    static constexpr int CodeSmsUpload = codes::ControlCentre;
+    static constexpr int CodeAlarmPhoneBase = codes::AlarmPhoneBase; // + n for AP1 ... AP8
+    static constexpr int CodePasswords = codes::Passwords;
 
     static constexpr int AlarmPhoneCount = 8;
     static constexpr int IdLength = 6;         // Station ID and passwords
@@ -37,8 +38,10 @@ public:
     static constexpr const char *ResetSetupPassword = "314159";
 
     explicit DeviceSetupModel(Session &session, QObject *parent = nullptr);
+    ~DeviceSetupModel() override;
 
-    // The three lists, entries in screen order (unsorted).
+    // The three lists, entries in screen order (unsorted), as the catalogue
+    // of settings gives them.
     static const QList<QByteArray> &loggingIntervals();       // command SA
     static const QList<QByteArray> &ethernetUploadIntervals(); // command SD
     static const QList<QByteArray> &smsUploadIntervals();      // command CP
@@ -103,9 +106,8 @@ public:
     bool sendSmsUpload();
     bool sendAlarmPhone(int n); // n = 1 ... 8
 
-    // Messages from the main window: Block1 (WM_USER+5), VersionReply
-    // (WM_USER+9) and ClearFields (WM_USER+15). Others are ignored.
-    void handleMessage(const PageMessage &m);
+    // The replies of this page: the "#STC1:" block of "#1" and the Info text
+    // of "Ver"; and Clear.
     void readBlock1(const QByteArray &record);
     void showInfo(const QByteArray &text);
     void clear();
@@ -113,8 +115,11 @@ public:
 signals:
     // Any control value changed; the widgets refresh from the getters.
     void changed();
+    // The values are the logger's now (a read), or none (Clear).
+    void valuesReplaced();
 
 private:
+    void takeReply(int code, const QByteArray &text) override;
     QByteArray setupPw();
     bool submit(int code, const QByteArray &text, bool log, bool storeStationId = false);
     bool leaveIdField(QByteArray &field, bool errorBox, const char *message);

@@ -5,6 +5,8 @@
 #include "protocol/ReplyNumbers.h"
 #include "protocol/CommandText.h"
 #include "protocol/ReplyItems.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/SettingCatalogue.h"
 
 #include <algorithm>
 
@@ -14,27 +16,21 @@ namespace {
 const QByteArray HighLong = "H - High Alert";
 const QByteArray LowLong = "L - Low Alert";
 
-QByteArray numberedKey(const char *prefix, int n)
+// The command of relay n of the family of baseCode, as the catalogue builds
+// it (a relay the catalogue has no entry for, typed as "Relay_12", the same way).
+QByteArray relayCommand(int baseCode, int relay, const QByteArray &pw, const QByteArray &value)
 {
-    return prefix + QByteArray::number(n) + ':';
+    settings::Entry e = settings::at(RelayOutputModel::batchKey(baseCode, 1));
+    e.index = relay;
+    return settings::build(e, pw, {value});
 }
 } // namespace
 
 QByteArray RelayOutputModel::channelLabel(int position)
 {
-    if (position == 0)
-        return "Humidity";
-    if (position >= 1 && position <= 6)
-        return "AD0" + QByteArray::number(position);
-    if (position >= 7 && position <= 12)
-        return "Temperature_" + QByteArray::number(position - 4);
-    if (position == 13 || position == 14)
-        return "Temperature_" + QByteArray::number(position - 12);
-    if (position == 15)
-        return "Power Source";
-    if (position >= 16 && position < ChannelCount)
-        return "IN" + QByteArray::number(position - 15);
-    return QByteArray();
+    if (position < 0 || position >= ChannelCount)
+        return QByteArray();
+    return settings::at(batchKey(CodeAssociation, 1)).fields[size_t(position)].label;
 }
 
 QByteArray RelayOutputModel::statusRowLabel(int row)
@@ -79,6 +75,30 @@ const QList<QByteArray> &RelayOutputModel::onOffEntries()
 RelayOutputModel::RelayOutputModel(Session &session, QObject *parent) : QObject(parent), m_session(session)
 {
     m_names = {relayName(1), relayName(2)};
+    for (const int code : {codes::ReadBlock1, codes::ReadBlock3, codes::Status})
+        m_session.replyRoutes().add(code, this);
+}
+
+RelayOutputModel::~RelayOutputModel()
+{
+    m_session.replyRoutes().remove(this);
+}
+
+void RelayOutputModel::takeReply(int code, const QByteArray &text)
+{
+    switch (code) {
+    case codes::ReadBlock1: // WM_USER+5
+        readTimeLapses(text);
+        emit valuesReplaced();
+        break;
+    case codes::ReadBlock3: // WM_USER+7
+        readAssociations(text);
+        emit valuesReplaced();
+        break;
+    default: // WM_USER+10: the reply to "Status"
+        readSwitchingStates(text);
+        break;
+    }
 }
 
 int RelayOutputModel::relayCount() const
@@ -278,7 +298,7 @@ bool RelayOutputModel::sendOnOff()
     const int n = relayForSending();
     if (n <= 0 || m_onOffText.isEmpty())
         return false;
-    return send(CodeSwitch, n, formatTemplate(templates::RelaySwitch, {setupPw(), n, m_onOffText == "On" ? "1" : "0"}));
+    return send(CodeSwitch, n, relayCommand(CodeSwitch, n, setupPw(), m_onOffText == "On" ? "1" : "0"));
 }
 
 bool RelayOutputModel::sendTimeLapse()
@@ -289,7 +309,7 @@ bool RelayOutputModel::sendTimeLapse()
     if (n <= 0 || m_timeLapse.isEmpty())
         return false;
     leaveTimeLapse();
-    return send(CodeTimeLapse, n, formatTemplate(templates::RelayTimeLapse, {setupPw(), n, m_timeLapse}));
+    return send(CodeTimeLapse, n, relayCommand(CodeTimeLapse, n, setupPw(), m_timeLapse));
 }
 
 bool RelayOutputModel::sendAssociation()
@@ -299,33 +319,10 @@ bool RelayOutputModel::sendAssociation()
     const int n = relayForSending();
     if (n <= 0)
         return false;
-    return send(CodeAssociation, n, formatTemplate(templates::RelayAssociation, {setupPw(), n, associationString()}));
+    return send(CodeAssociation, n, relayCommand(CodeAssociation, n, setupPw(), associationString()));
 }
 
 // ---- messages from the main window --------------------------------------
-
-void RelayOutputModel::handleMessage(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::Block1: // WM_USER+5
-        readTimeLapses(m.text);
-        break;
-    case msg::Block3: // WM_USER+7
-        readAssociations(m.text);
-        break;
-    case msg::StatusReply: // WM_USER+10
-        readSwitchingStates(m.text);
-        break;
-    case msg::FirstStatus: // WM_USER+11
-        rebuild();
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clear();
-        break;
-    default:
-        break;
-    }
-}
 
 void RelayOutputModel::readTimeLapses(const QByteArray &t)
 {
@@ -333,9 +330,10 @@ void RelayOutputModel::readTimeLapses(const QByteArray &t)
         return;
     const QByteArray pw = setupPw();
     for (int n = 1; n <= relayCount(); ++n) {
-        const QByteArray v = GetItemValue(t, numberedKey("OUT", n)).value;
+        // A missing item records its command with nothing after the colon.
+        const QByteArray v = settings::fromRead(settings::at(batchKey(CodeTimeLapse, n)), t).value_or(settings::Values{""})[0];
         m_timeLapses[n] = v;
-        m_session.batchTable().RecordCommand(batchKey(CodeTimeLapse, n), formatTemplate(templates::RelayTimeLapse, {pw, n, v}));
+        m_session.batchTable().RecordCommand(batchKey(CodeTimeLapse, n), relayCommand(CodeTimeLapse, n, pw, v));
         if (Cell *c = cell(TimeLapseRow, n))
             *c = {v, false};
     }
@@ -349,10 +347,9 @@ void RelayOutputModel::readAssociations(const QByteArray &t)
     const QByteArray pw = setupPw();
     const int count = relayCount();
     for (int n = 1; n <= count; ++n) {
-        const QByteArray v = GetItemValue(t, numberedKey("COUT", n)).value;
+        const QByteArray v = settings::fromRead(settings::at(batchKey(CodeAssociation, n)), t).value_or(settings::Values()).join();
         m_associations[n] = v;
-        m_session.batchTable().RecordCommand(batchKey(CodeAssociation, n),
-                                             formatTemplate(templates::RelayAssociation, {pw, n, v}));
+        m_session.batchTable().RecordCommand(batchKey(CodeAssociation, n), relayCommand(CodeAssociation, n, pw, v));
     }
     for (int n = 1; n <= count; ++n) {
         const QByteArray &v = m_associations[n];
@@ -387,12 +384,12 @@ void RelayOutputModel::readSwitchingStates(const QByteArray &t)
             else if (ch == '0')
                 *c = {"Off", false};
         }
-        m_session.batchTable().RecordCommand(batchKey(CodeSwitch, n),
-                                             formatTemplate(templates::RelaySwitch, {pw, n, QByteArray(1, ch)}));
+        m_session.batchTable().RecordCommand(batchKey(CodeSwitch, n), relayCommand(CodeSwitch, n, pw, QByteArray(1, ch)));
     }
     emit changed();
 }
 
+// WM_USER+11: the first status record of a logger
 void RelayOutputModel::rebuild()
 {
     const int count = relayCount();
@@ -416,6 +413,7 @@ void RelayOutputModel::rebuild()
     emit changed();
 }
 
+// WM_USER+15: "Clear"
 void RelayOutputModel::clear()
 {
     for (auto &row : m_status)
@@ -430,6 +428,7 @@ void RelayOutputModel::clear()
     m_onOffText.clear();
     m_detailsEnabled = false;
     emit changed();
+    emit valuesReplaced();
 }
 
 } // namespace kaspen

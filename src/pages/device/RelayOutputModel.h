@@ -5,7 +5,8 @@
 // of the records the main window forwards. RelayOutputPage and kaspen-cli
 // both drive it.
 
-#include "session/PageMessages.h"
+#include "protocol/CommandCodes.h"
+#include "session/ReplyHandler.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,14 +18,14 @@ namespace kaspen {
 
 class Session;
 
-class RelayOutputModel : public QObject {
+class RelayOutputModel : public QObject, public ReplyHandler {
     Q_OBJECT
 public:
     // Batch command table keys are Key + 10 * n for relay n; the exchange
     // runs under the base code.
-    static constexpr int CodeSwitch = 14001;     // O
-    static constexpr int CodeTimeLapse = 14002;  // OT
-    static constexpr int CodeAssociation = 14003; // OC
+    static constexpr int CodeSwitch = codes::RelaySwitch;           // O
+    static constexpr int CodeTimeLapse = codes::RelayTimeLapse;     // OT
+    static constexpr int CodeAssociation = codes::RelayAssociation; // OC
     static int batchKey(int baseCode, int relay) { return baseCode + 10 * relay; }
 
     static constexpr int ChannelCount = 20;    // positions of an association string
@@ -47,6 +48,7 @@ public:
     static QList<QByteArray> relayControlChoices(int row);
 
     explicit RelayOutputModel(Session &session, QObject *parent = nullptr);
+    ~RelayOutputModel() override;
 
     // The relay count of the device profile (0 until the first status record).
     int relayCount() const;
@@ -105,9 +107,6 @@ public:
     bool sendTimeLapse();
     bool sendAssociation();
 
-    // Block1 (WM_USER+5), Block3 (WM_USER+7), StatusReply (WM_USER+10),
-    // FirstStatus (WM_USER+11), ClearFields (WM_USER+15).
-    void handleMessage(const PageMessage &m);
     void readTimeLapses(const QByteArray &record);
     void readAssociations(const QByteArray &record);
     void readSwitchingStates(const QByteArray &record);
@@ -115,12 +114,15 @@ public:
     void clear();
 
 signals:
+    // The values are the logger's now (a read), or none (Clear).
+    void valuesReplaced();
     // Values changed; the widgets refresh their cells and fields.
     void changed();
     // Rows or relay columns changed (rebuild); the widgets redo their layout.
     void rebuilt();
 
 private:
+    void takeReply(int code, const QByteArray &text) override;
     QByteArray setupPw();
     // The relay of "Relay Channel No." for a set button; 0 after a refusal.
     int relayForSending();

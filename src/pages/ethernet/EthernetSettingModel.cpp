@@ -3,7 +3,6 @@
 #include "base/MessageSink.h"
 #include "protocol/ModuleProtocol.h"
 #include "session/EthernetModules.h"
-#include "session/PageMessages.h"
 #include "session/Session.h"
 
 #include <memory>
@@ -83,7 +82,7 @@ QString EthernetSettingModel::fieldLabel(Field f)
 EthernetSettingModel::EthernetSettingModel(EthernetModules &modules, QObject *parent)
     : QObject(parent), m_modules(modules)
 {
-    // WM_USER+31, sent when a Connection ID has been chosen
+    // Shown when a Connection ID has been chosen
     connect(&modules, &EthernetModules::showModule, this, &EthernetSettingModel::showModule);
 }
 
@@ -109,23 +108,6 @@ QByteArray EthernetSettingModel::recordedPort(int operation) const
     return it == m_recorded.end() ? QByteArray() : it->second;
 }
 
-void EthernetSettingModel::receive(const PageMessage &m)
-{
-    switch (m.message) {
-    case msg::ShowModule: // WM_USER+31
-        showModule(m.wParam);
-        break;
-    case msg::ClearFields: // WM_USER+15
-        clearFields();
-        break;
-    case msg::LockEthernet: // WM_USER+39
-        lock(m.wParam, m.lParam);
-        break;
-    default:
-        break;
-    }
-}
-
 void EthernetSettingModel::showServer1(const QByteArray &value)
 {
     if (module::isDottedIpv4(value)) {
@@ -138,6 +120,7 @@ void EthernetSettingModel::showServer1(const QByteArray &value)
     emit modeChanged(m_mode);
 }
 
+// WM_USER+31
 void EthernetSettingModel::showModule(int number)
 {
     if (number == 0)
@@ -176,20 +159,27 @@ void EthernetSettingModel::showModule(int number)
     emit containerEnabled();
 }
 
+// WM_USER+15: "Clear"
 void EthernetSettingModel::clearFields()
 {
     for (Field f : {DeviceIp, DevicePort, Server1Ip, Server1Domain, Server1Port, Server2Ip, Server2Port, Server3Ip,
                     Server3Port, LocalIp, LocalPort, SubnetMask, Gateway})
         m_fields[f].clear();
     emit fieldsChanged();
+    emit cleared();
 }
 
-void EthernetSettingModel::lock(int wParam, long long lParam)
+// WM_USER+39
+void EthernetSettingModel::setLocked(bool locked)
 {
-    if (lParam == 1)
-        m_localIpLocked = true;
-    else
-        m_editable = wParam == 0;
+    m_editable = !locked;
+    emit editableChanged();
+}
+
+// WM_USER+39 with lParam 1
+void EthernetSettingModel::lockLocalIp()
+{
+    m_localIpLocked = true;
     emit editableChanged();
 }
 
@@ -252,7 +242,7 @@ bool EthernetSettingModel::set(int operation)
     QByteArray value;
     if (!checkField(*op, &value))
         return false;
-    if (!m_modules.beginOperation()) // WM_USER+36
+    if (!m_modules.beginOperation())
         return false;
     m_pendingOp = operation;
     m_pendingKey = op->key;
@@ -262,8 +252,10 @@ bool EthernetSettingModel::set(int operation)
     c.setModifyConfig(m_pendingKey, m_pendingValue);
     c.modifyDevice(m_mac, m_ip, EthernetModules::Password, m_searchByte, [this](const ModuleResult &r) {
         const int op = m_pendingOp;
+        m_lastFailure = r.failure;
         if (!r.ok()) {
-            m_modules.endOperation(OutcomeConnectError); // WM_USER+37
+            // The page's text, and why: a module that refused is not a dead one.
+            m_modules.endOperation(OutcomeConnectError, isModuleRefusal(r.failure) ? r.reason() : QString());
             emit operationDone(op, OutcomeConnectError);
             return;
         }
@@ -291,7 +283,7 @@ void EthernetSettingModel::afterSet(int operation, const QByteArray &key, const 
             book.UpdateEthernetIp(id, value);
             book.SelectEthernetEntry(id);
         }
-        emit m_modules.ethernetBookChanged(); // WM_USER+16, wParam 1
+        emit m_modules.ethernetBookChanged();
         break;
     }
     case SetDevicePort:
@@ -334,52 +326,67 @@ QList<EthernetSettingModel::CheckRead> EthernetSettingModel::checkReads(int oper
 
 bool EthernetSettingModel::check(int operation)
 {
-    using Read = CheckRead;
-    const QList<Read> reads = checkReads(operation);
+    const QList<CheckRead> reads = checkReads(operation);
     if (reads.isEmpty())
         return false;
-    if (!m_modules.beginOperation()) // WM_USER+36
+    if (!m_modules.beginOperation())
         return false;
-    struct Run {
-        QList<Read> reads;
-        int next = 0;
-        bool lastOk = false;
-        std::function<void()> step;
-    };
-    auto run = std::make_shared<Run>();
+    auto run = std::make_shared<CheckRun>();
+    run->operation = operation;
     run->reads = reads;
-    auto end = [this, run, operation](int outcome) {
-        run->step = nullptr;
-        m_modules.endOperation(outcome); // WM_USER+37
-        emit operationDone(operation, outcome);
-    };
-    run->step = [this, run, end]() {
-        if (run->next >= run->reads.size()) {
-            emit fieldsChanged();
-            end(run->lastOk ? OutcomeSuccess : OutcomeFail);
-            return;
-        }
-        const Read r = run->reads[run->next++];
-        m_modules.client().getDevConfig(r.key, [this, run, r](const ModuleResult &res) {
-            run->lastOk = res.ok();
-            if (res.ok()) {
-                if (r.field == Server1Ip)
-                    showServer1(res.value); // and WM_USER+40 with the mode
-                else
-                    m_fields[r.field] = res.value;
-            }
-            if (run->step)
-                run->step();
-        });
-    };
-    m_modules.client().selectDevice(m_mac, m_ip, m_searchByte, [run, end](const ModuleResult &r) {
+    m_lastFailure = ModuleFailure::None;
+    m_modules.client().selectDevice(m_mac, m_ip, m_searchByte, [this, run](const ModuleResult &r) {
         if (!r.ok()) {
-            end(OutcomeConnectError);
+            m_lastFailure = r.failure;
+            endCheck(*run, OutcomeConnectError, isModuleRefusal(r.failure) ? r.reason() : QString());
             return;
         }
-        run->step();
+        readNext(run);
     });
     return true;
+}
+
+// The run is kept alive by the callback of the read in flight alone: no
+// closure refers to itself, so ending the chain frees nothing that is
+// still running.
+void EthernetSettingModel::readNext(const std::shared_ptr<CheckRun> &run)
+{
+    if (run->next >= run->reads.size()) {
+        emit fieldsChanged();
+        // Any key not read fails the Check: its field still shows what it
+        // showed before, which the module did not confirm.
+        if (run->failedKeys.isEmpty()) {
+            endCheck(*run, OutcomeSuccess, QString());
+            return;
+        }
+        endCheck(*run, OutcomeFail,
+                 QStringLiteral("%1 of %2 keys not read (%3)")
+                     .arg(run->failedKeys.size())
+                     .arg(run->reads.size())
+                     .arg(run->firstReason));
+        return;
+    }
+    const CheckRead r = run->reads[run->next++];
+    m_modules.client().getDevConfig(r.key, [this, run, r](const ModuleResult &res) {
+        if (!res.ok()) {
+            m_lastFailure = res.failure;
+            if (run->failedKeys.isEmpty())
+                run->firstReason = res.reason();
+            run->failedKeys << r.key;
+        } else {
+            if (r.field == Server1Ip)
+                showServer1(res.value); // and WM_USER+40 with the mode
+            else
+                m_fields[r.field] = res.value;
+        }
+        readNext(run);
+    });
+}
+
+void EthernetSettingModel::endCheck(const CheckRun &run, int outcome, const QString &reason)
+{
+    m_modules.endOperation(outcome, reason);
+    emit operationDone(run.operation, outcome);
 }
 
 } // namespace kaspen

@@ -4,16 +4,18 @@
 // checks the field and writes its one key; three Check operations read
 // groups of keys back. EthernetSettingPage and kaspen-cli both drive it.
 
+#include "links/ModuleClient.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <map>
+#include <memory>
 
 namespace kaspen {
 
 class EthernetModules;
-struct PageMessage;
 
 class EthernetSettingModel : public QObject {
     Q_OBJECT
@@ -97,11 +99,14 @@ public:
     // The port text recorded for an operation, empty when none.
     QByteArray recordedPort(int operation) const;
 
-    // Main window messages.
-    void receive(const PageMessage &m);
-    void showModule(int number);      // WM_USER+31
-    void clearFields();               // WM_USER+15
-    void lock(int wParam, long long lParam); // WM_USER+39
+    // A found module's configuration, as Auto Scan read it.
+    void showModule(int number);
+    // "Clear".
+    void clearFields();
+    // While a logger is connected over Ethernet the fields are locked.
+    void setLocked(bool locked);
+    // ORVEL-B: the Local IP field is locked for good.
+    void lockLocalIp();
     void applyMode(int mode);         // WM_USER+40
 
     // Port fields while typing: a value above 65535 shows "Port Number can't
@@ -121,18 +126,32 @@ public:
     };
     // The keys a Check operation reads, in order; empty for another code.
     static QList<CheckRead> checkReads(int operation);
+    // Why the last operation's last failed request failed (None when none
+    // did): a refusal (isModuleRefusal) or no answer.
+    ModuleFailure lastFailure() const { return m_lastFailure; }
 
 signals:
     void fieldsChanged();      // transfer data to the controls
     void modeChanged(int mode);
     void editableChanged();
     void operationDone(int operation, int outcome);
+    // Clear emptied the fields.
+    void cleared();
     void containerEnabled();   // the Ethernet Setting container becomes usable
 
 private:
     bool checkField(const SetOperation &op, QByteArray *value);
     void afterSet(int operation, const QByteArray &key, const QByteArray &value);
     void showServer1(const QByteArray &value);
+    struct CheckRun {
+        int operation = 0;
+        QList<CheckRead> reads;
+        int next = 0;
+        QList<QByteArray> failedKeys;
+        QString firstReason; // why the first of them was not read
+    };
+    void readNext(const std::shared_ptr<CheckRun> &run);
+    void endCheck(const CheckRun &run, int outcome, const QString &reason);
 
     EthernetModules &m_modules;
     QByteArray m_fields[FieldCount];
@@ -147,6 +166,7 @@ private:
     // The pending operation
     int m_pendingOp = 0;
     QByteArray m_pendingKey, m_pendingValue;
+    ModuleFailure m_lastFailure = ModuleFailure::None;
 };
 
 } // namespace kaspen

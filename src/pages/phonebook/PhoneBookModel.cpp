@@ -1,8 +1,39 @@
 #include "pages/phonebook/PhoneBookModel.h"
 
+#include "session/Session.h"
+
 #include <algorithm>
 
 namespace kaspen {
+
+PhoneBookModel::PhoneBookModel(Session &session, QObject *parent)
+    : QObject(parent), m_session(session),
+      m_view(session.modelCode() == ModelOrvelB ? PhoneBookView::Ethernet : PhoneBookView::Gsm)
+{
+}
+
+PhoneBook &PhoneBookModel::book()
+{
+    return m_session.phoneBook();
+}
+
+void PhoneBookModel::setView(PhoneBookView view)
+{
+    m_view = view;
+    emit viewChanged(view);
+}
+
+// WM_USER+38
+void PhoneBookModel::followLink(Link link)
+{
+    setView(link == LinkEthernet ? PhoneBookView::Ethernet : PhoneBookView::Gsm);
+}
+
+// WM_USER+16
+void PhoneBookModel::bookChanged(BookKind book)
+{
+    emit reloadRequested(book);
+}
 
 QByteArray PhoneBookModel::padConnectionNo(const QByteArray &text)
 {
@@ -93,6 +124,12 @@ QString PhoneBookModel::gsmEntryRefusal(const QByteArray &id, const QByteArray &
         return QStringLiteral("The Connection No takes up to 6 digits.");
     if (deleteOnly)
         return id.isEmpty() ? missingFieldMessage(PhoneBookView::Gsm, id, "x", "x", "x") : QString();
+    return entryRefusal(PhoneBookView::Gsm, id, phone, enquiry, setup);
+}
+
+QString PhoneBookModel::entryRefusal(PhoneBookView view, const QByteArray &id, const QByteArray &phone,
+                                     const QByteArray &enquiry, const QByteArray &setup)
+{
     // The checks the page makes on leaving each field, then those of its buttons.
     if (phoneNumberTooLong(phone))
         return phoneNumberTooLongError();
@@ -102,7 +139,7 @@ QString PhoneBookModel::gsmEntryRefusal(const QByteArray &id, const QByteArray &
         return enquiryPasswordError();
     if (!passwordValid(setup))
         return setupPasswordError();
-    return missingFieldMessage(PhoneBookView::Gsm, id, phone, enquiry, setup);
+    return missingFieldMessage(view, id, phone, enquiry, setup);
 }
 
 } // namespace kaspen

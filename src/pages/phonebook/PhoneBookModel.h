@@ -1,22 +1,42 @@
 #pragma once
-// The rules behind the Phone Book page, kept apart from the widgets: the
-// checks of the four edit fields, the button checks, the rows shown in the
-// two lists and the header-click sorting.
+// The Phone Book page without its widgets: which book it shows, the session's
+// phone book it edits, the checks of the four edit fields, the button checks,
+// the rows shown in the two lists and the header-click sorting.
 
+#include "protocol/CommandText.h"
 #include "records/PhoneBook.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 namespace kaspen {
 
-enum class PhoneBookView { Gsm = 0, Ethernet = 1 };
+class Session;
+
+// The page shows one of the two books.
+using PhoneBookView = BookKind;
 
 using PhoneBookRow = QList<QByteArray>;
 
-class PhoneBookModel {
+class PhoneBookModel : public QObject {
+    Q_OBJECT
 public:
+    // The page of the session's phone book; ORVEL-B starts in the Ethernet
+    // view, every other model in the GSM view.
+    explicit PhoneBookModel(Session &session, QObject *parent = nullptr);
+
+    Session &session() { return m_session; }
+    PhoneBook &book();
+    PhoneBookView view() const { return m_view; }
+    void setView(PhoneBookView view);
+    // The link chose another link: the Ethernet book on Ethernet, the GSM
+    // book on the serial links.
+    void followLink(Link link);
+    // A book changed on disk: the page reloads it.
+    void bookChanged(BookKind book);
+
     // --- Field checks on leaving a field (and on every phone change) ------
     // Connection No / Connect ID: a non-empty text shorter than six
     // characters is padded on the left with "0" ("12" -> "000012").
@@ -41,6 +61,12 @@ public:
     static QString missingFieldMessage(PhoneBookView view, const QByteArray &id, const QByteArray &phone,
                                        const QByteArray &enquiry, const QByteArray &setup);
 
+    // The field checks the page makes on leaving each field, then those of
+    // its buttons, for an entry typed in at once: the first refusal, or an
+    // empty text.
+    static QString entryRefusal(PhoneBookView view, const QByteArray &id, const QByteArray &phone,
+                                const QByteArray &enquiry, const QByteArray &setup);
+
     // Everything the page would refuse of a GSM entry typed in at once (the
     // field checks, then the buttons'), for front-ends without the page: the
     // first refusal, or an empty text. For delete only the ID is needed.
@@ -63,7 +89,13 @@ public:
     // Byte-wise comparison of the cell texts ("10" before "9").
     static void sortRows(QList<PhoneBookRow> &rows, int column, bool ascending);
 
+signals:
+    void viewChanged(kaspen::PhoneBookView view);
+    void reloadRequested(kaspen::PhoneBookView book);
+
 private:
+    Session &m_session;
+    PhoneBookView m_view = PhoneBookView::Gsm;
     int m_sortColumn = -1;
     bool m_ascending = true;
 };
