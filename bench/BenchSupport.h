@@ -5,6 +5,7 @@
 #include "pages/batch/BatchSetupModel.h"
 #include "records/ConfigFile.h"
 #include "session/MainModel.h"
+#include "sim/AnswerClock.h"
 
 #include <QDateTime>
 
@@ -14,14 +15,89 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace kaspen::bench {
 
 constexpr double BytesPerSecond = 960.0; // 9600 baud, 8N1
-constexpr double QuietGapSeconds = 0.2;  // the cable's quiet gap after each reply
+
+// The reply timing a benchmark runs with: its argument "quiet_gap" (0 or 1).
+inline ReplyTiming timingOf(const benchmark::State &state, int arg)
+{
+    return state.range(arg) != 0 ? ReplyTiming::QuietGap : ReplyTiming::WhenComplete;
+}
+
+// A benchmark run side by side with replies taken when whole (quiet_gap:0)
+// and with the older timing (quiet_gap:1): one iteration, three repetitions
+// (medians of 3), the time as the benchmark measures it.
+inline void sideBySide(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("quiet_gap")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(3);
+}
+
+// What the line and the logger need, set against the time measured:
+//   wire_s    every byte each way at 960 bytes/s (9600 baud, 8N1)
+//   logger_s  the simulated logger's own time, from the last byte of each
+//             command to the first byte of its answer, as the simulator
+//             reports it
+//   floor_s   wire_s + logger_s: what a program without waits of its own
+//             would take
+//   ratio     measured time / floor_s
+// Per iteration (means over the iterations of one repetition).
+class Figures {
+public:
+    void add(double seconds, const sim::AnswerStats &before, const sim::AnswerStats &after, bool paced = true)
+    {
+        m_time += seconds;
+        if (paced)
+            m_wire += double(after.receivedBytes - before.receivedBytes + after.sentBytes - before.sentBytes) / BytesPerSecond;
+        m_logger += double(after.answerMs - before.answerMs) / 1000.0;
+        ++m_runs;
+    }
+    void report(benchmark::State &state) const
+    {
+        if (m_runs == 0)
+            return;
+        const double n = m_runs;
+        state.counters["wire_s"] = m_wire / n;
+        state.counters["logger_s"] = m_logger / n;
+        state.counters["floor_s"] = (m_wire + m_logger) / n;
+        state.counters["ratio"] = m_wire + m_logger > 0 ? m_time / (m_wire + m_logger) : 0;
+    }
+
+private:
+    double m_time = 0, m_wire = 0, m_logger = 0;
+    int m_runs = 0;
+};
+
+// The simulator's account of itself, from its --stats file (zeros when it
+// cannot be read).
+inline sim::AnswerStats simStats(const QString &path)
+{
+    sim::AnswerStats s;
+    sim::AnswerClock::readFrom(path, &s);
+    return s;
+}
+
+// Results must not depend on the reply timing: the outcome of a run with the
+// older timing is set against the one without, in the same process (the
+// benchmarks without it run first). Counter same_results: 1 when equal.
+inline void compareOutcome(benchmark::State &state, const std::string &what, ReplyTiming timing, const QByteArray &outcome)
+{
+    static std::map<std::string, QByteArray> without;
+    if (timing == ReplyTiming::WhenComplete) {
+        without[what] = outcome;
+        return;
+    }
+    const auto it = without.find(what);
+    if (it != without.end())
+        state.counters["same_results"] = it->second == outcome ? 1 : 0;
+}
 
 // Message boxes of the program are errors in a benchmark: kept, never shown.
 class QuietSink : public MessageSink {
@@ -90,9 +166,11 @@ inline bool writeBatch100(const QString &path)
 class SimOverPty {
 public:
     // Empty when both run, else why not. The pseudo-terminals are made in
-    // dir; simArgs follow the simulator's "--port".
+    // dir; simArgs follow the simulator's "--port". The simulator keeps its
+    // account in statsPath().
     std::string start(const QString &dir, const QStringList &simArgs)
     {
+        m_stats = QDir(dir).filePath(QStringLiteral("sim-stats.txt"));
         m_port = QDir(dir).filePath(QStringLiteral("a"));
         const QString b = QDir(dir).filePath(QStringLiteral("b"));
         m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=%1").arg(m_port),
@@ -101,7 +179,7 @@ public:
             || !spinUntil([&] { return QFileInfo::exists(m_port) && QFileInfo::exists(b); }, 5000))
             return "socat made no pseudo-terminals";
         m_sim.setProgram(QStringLiteral(KASPEN_BIN_DIR "/kaspen-sim"));
-        m_sim.setArguments(QStringList{QStringLiteral("--port"), b} + simArgs);
+        m_sim.setArguments(QStringList{QStringLiteral("--port"), b, QStringLiteral("--stats"), m_stats} + simArgs);
         m_sim.start();
         QByteArray err;
         const bool up = m_sim.waitForStarted(5000) && spinUntil(
@@ -120,10 +198,17 @@ public:
         m_socat.waitForFinished(3000);
     }
     QString port() const { return m_port; }
+    QString statsPath() const { return m_stats; }
+    // The account once the simulator has written its last answer out.
+    sim::AnswerStats stats() const
+    {
+        spinUntil([] { return false; }, 150);
+        return simStats(m_stats);
+    }
 
 private:
     QProcess m_socat, m_sim;
-    QString m_port;
+    QString m_port, m_stats;
 };
 
 // Opens the cable on port and chooses device 000001, as the Connection list

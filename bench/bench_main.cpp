@@ -1,6 +1,6 @@
 // Entry point of kaspen-bench: every bench/*.cpp registers its benchmarks;
-// a QCoreApplication exists for the Qt parts under test.
-#include <QCoreApplication>
+// a QApplication exists for the Qt parts under test (windows offscreen).
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
@@ -13,7 +13,9 @@ int main(int argc, char **argv)
         loopback = loopback && item.trimmed().startsWith("127.");
     if (!loopback)
         qputenv("KASPEN_SCAN_ADDRESSES", "127.0.0.1");
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -4,10 +4,12 @@
 //
 // BM_EthernetBatch100: the batch of 100 settings of BM_BatchRun100 over UDP
 // on loopback, through a simulated module (127.0.82.2) to the simulated
-// logger behind it. logger_s is the logger's own answer time (from each
-// datagram reaching the module to the answer leaving it), floor_s is
-// logger_s plus the 100 ms the link waits after each read notification, and
-// ratio = measured time / floor_s.
+// logger behind it, with replies taken when whole (quiet_gap:0) and with the
+// older timing (quiet_gap:1). The module passes datagrams to a logger in
+// process, so no serial line paces them: wire_s is 0, logger_s is the
+// logger's own answer time as the simulated module reports it (from each
+// datagram reaching it to the answer leaving it), ratio = time / logger_s.
+// same_results: the rows' outcomes equal in both timings.
 
 #include "BenchSupport.h"
 #include "base/MessageSink.h"
@@ -104,7 +106,7 @@ void BM_AutoScan8(benchmark::State &state)
 }
 
 struct EthernetRig {
-    EthernetRig()
+    explicit EthernetRig(ReplyTiming timing)
     {
         setMessageSink(&sink);
         PhoneBook::setDataDirectory(dir.path());
@@ -124,17 +126,8 @@ struct EthernetRig {
             error = e.toStdString();
             return;
         }
-        QObject::connect(endpoint.get(), &sim::ModuleEndpoint::traffic, [this](const QString &dir, const QByteArray &) {
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            if (dir == QLatin1String("RX"))
-                rxAt = now;
-            else if (dir == QLatin1String("TX") && rxAt > 0) {
-                loggerMs += now - rxAt;
-                rxAt = 0;
-                ++answers;
-            }
-        });
         model = std::make_unique<MainModel>(ModelOrvelB);
+        model->session().setReplyTiming(timing);
         model->selectLink(LinkEthernet);
         pages = std::make_unique<PageSet>(*model);
         EthernetModules &modules = model->ethernetModules();
@@ -178,28 +171,26 @@ struct EthernetRig {
     std::unique_ptr<PageSet> pages;
     QString cfg;
     std::string error;
-    qint64 rxAt = 0;
-    qint64 loggerMs = 0;
-    int answers = 0;
 };
 
 void BM_EthernetBatch100(benchmark::State &state)
 {
-    EthernetRig rig;
+    const ReplyTiming timing = kaspen::bench::timingOf(state, 0);
+    EthernetRig rig(timing);
     if (!rig.error.empty()) {
         state.SkipWithError(rig.error.c_str());
         return;
     }
     BatchSetupModel &batch = rig.pages->batchSetup();
-    double total = 0, floor = 0, logger = 0;
+    kaspen::bench::Figures figures;
+    QByteArray outcome;
     for (auto _ : state) {
         if (!batch.openConfigFile(rig.cfg)) {
             state.SkipWithError("cannot open the configuration file");
             return;
         }
         batch.selectAll();
-        rig.loggerMs = 0;
-        rig.answers = 0;
+        const sim::AnswerStats before = rig.endpoint->answers().stats();
         QElapsedTimer t;
         t.start();
         if (!batch.startBatchRun()) {
@@ -213,19 +204,17 @@ void BM_EthernetBatch100(benchmark::State &state)
             return;
         }
         state.SetIterationTime(seconds);
-        total += seconds;
-        const double loggerSeconds = double(rig.loggerMs) / 1000.0;
-        logger += loggerSeconds;
-        floor += loggerSeconds + 0.1 * rig.answers;
+        figures.add(seconds, before, rig.endpoint->answers().stats(), false);
+        outcome.clear();
+        for (int r = 0; r < batch.list().rowCount(); ++r)
+            outcome += batch.list().row(r).text + '\t' + batch.list().row(r).status.toLatin1() + '\n';
     }
-    const double n = double(state.iterations());
-    state.counters["logger_s"] = logger / n;
-    state.counters["floor_s"] = floor / n;
-    state.counters["ratio"] = floor > 0 ? total / floor : 0;
+    figures.report(state);
+    kaspen::bench::compareOutcome(state, "EthernetBatch100", timing, outcome);
     state.counters["rows"] = 100;
 }
 
 } // namespace
 
-BENCHMARK(BM_EthernetBatch100)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_EthernetBatch100)->Apply(kaspen::bench::sideBySide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoScan8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

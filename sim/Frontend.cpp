@@ -8,7 +8,10 @@ Frontend::Frontend(Logger &logger, Kind kind, QObject *parent)
 {
     m_quiet.setSingleShot(true);
     connect(&m_quiet, &QTimer::timeout, this, &Frontend::onQuiet);
-    connect(&m_writer, &PacedWriter::output, this, &Frontend::output);
+    connect(&m_writer, &PacedWriter::output, this, [this](const QByteArray &chunk) {
+        m_answers.sending(chunk.size());
+        emit output(chunk);
+    });
     connect(&m_writer, &PacedWriter::closeRequested, this, &Frontend::closeRequested);
     connect(&m_writer, &PacedWriter::sending, this, [this](const QByteArray &b) { emit traffic(QStringLiteral("TX"), b); });
 }
@@ -24,6 +27,7 @@ void Frontend::receive(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
+    m_answers.received(bytes.size());
     m_in += bytes;
     const bool modem = m_kind == Kind::GsmModem || (m_kind == Kind::Auto && m_in.startsWith("AT"));
     if (modem) {
@@ -160,6 +164,8 @@ void Frontend::handleModemLine(const QByteArray &line)
 
 void Frontend::queue(const QList<OutStep> &steps)
 {
+    if (!steps.isEmpty())
+        m_answers.commandTaken();
     for (const OutStep &s : steps) {
         m_writer.pause(s.pauseMs);
         m_writer.send(s.bytes);

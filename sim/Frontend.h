@@ -13,6 +13,7 @@
 // Whatever goes out is paced at the line's baud rate (PacedWriter). The
 // Ethernet module front-end will take datagrams to the same Logger.
 
+#include "sim/AnswerClock.h"
 #include "sim/Faults.h"
 #include "sim/Logger.h"
 #include "sim/PacedWriter.h"
@@ -41,6 +42,8 @@ public:
     Kind kind() const { return m_kind; }
     Logger &logger() { return m_logger; }
     PacedWriter &writer() { return m_writer; }
+    // The logger's own answer times and the bytes each way.
+    const AnswerClock &answers() const { return m_answers; }
 
     void setBaud(int baud) { m_writer.setBaud(baud); }
     void setTiming(const FrontendTiming &t) { m_timing = t; }
@@ -76,6 +79,7 @@ private:
     PacedWriter m_writer;
     FrontendTiming m_timing;
     FaultPlan m_fault;
+    AnswerClock m_answers;
     QByteArray m_in;
     bool m_noiseAnswered = false; // this burst of noise has had its "ERROR"
     // The longest line the modem keeps: "AT+BJSD=", the number, the text.

@@ -431,6 +431,8 @@ void ModuleEndpoint::onData()
         const QNetworkDatagram d = m_data->receiveDatagram(65536);
         const QByteArray bytes = d.data();
         dataReceived.append(bytes);
+        m_answers.received(bytes.size());
+        m_answers.commandTaken();
         emit traffic(QStringLiteral("RX"), bytes);
         if (m_serial) {
             m_serial->write(bytes);
@@ -500,6 +502,7 @@ void ModuleEndpoint::toClient(const QByteArray &bytes)
     if (!to.isLoopback())
         return;
     emit traffic(QStringLiteral("TX"), bytes);
+    m_answers.sending(bytes.size());
     m_data->writeDatagram(bytes, to, quint16(k["C1_CLI_PP4"].toInt()));
 }
 

@@ -11,6 +11,8 @@
 // The codec here is written from the document, not taken from the program:
 // the simulator is the program's independent peer.
 
+#include "sim/AnswerClock.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -119,6 +121,8 @@ public:
 
     // The data bytes received from the network, in order (tests).
     QList<QByteArray> dataReceived;
+    // The bridged logger's own answer times and the data bytes each way.
+    const AnswerClock &answers() const { return m_answers; }
 
 signals:
     void traffic(const QString &direction, const QByteArray &text);
@@ -144,6 +148,7 @@ private:
     QSerialPort *m_serial = nullptr;
     QByteArray m_lineOut;
     QTimer m_lineGap;
+    AnswerClock m_answers;
 };
 
 } // namespace kaspen::sim

@@ -114,14 +114,15 @@ int main(int argc, char **argv)
     const QCommandLineOption setup(QStringLiteral("setup"), QStringLiteral("Setup password (settings). Default 222222."), QStringLiteral("PW"), QStringLiteral("222222"));
     const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Load the logger's state from FILE if it exists and save every change to it. Options given explicitly (--model, --id, --phone, --enquiry, --setup) override what the file holds."), QStringLiteral("FILE"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Append every text received (RX) and sent (TX) with a time stamp to FILE; with gsm also the logger's whole reply (SM) before it is cut into SMS parts. CR, LF, backslash and other control bytes are written as \\r, \\n, \\\\, \\xHH."), QStringLiteral("FILE"));
+    const QCommandLineOption stats(QStringLiteral("stats"), QStringLiteral("Keep FILE up to date with the logger's own account of its time, after each answer: commands answered (answers), milliseconds from the last byte of each command to the first byte of its answer, summed (answer_ms), and the bytes received and sent (received_bytes, sent_bytes), one \"name value\" a line."), QStringLiteral("FILE"));
     const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("Misbehave on purpose (kinds above)."), QStringLiteral("KIND"));
     const QCommandLineOption faultCount(QStringLiteral("fault-count"), QStringLiteral("Spoil only the first N answers, then answer normally. Default: every answer."), QStringLiteral("N"));
     const QCommandLineOption smsDelay(QStringLiteral("sms-delay"), QStringLiteral("GSM: milliseconds from the modem's acknowledgement to the first SMS part (at least 250). Default 1500."), QStringLiteral("MS"), QStringLiteral("1500"));
     const QCommandLineOption smsGap(QStringLiteral("sms-gap"), QStringLiteral("GSM: milliseconds between SMS parts (at least 250). Default 700."), QStringLiteral("MS"), QStringLiteral("700"));
     const QCommandLineOption historyDays(QStringLiteral("history-days"), QStringLiteral("Days of history the logger holds, one record per logging interval up to now (1 to 30). Default 7 for a new logger; given explicitly it replaces the history of a loaded state."), QStringLiteral("N"));
     const QCommandLineOption logInterval(QStringLiteral("log-interval"), QStringLiteral("Logging interval code: 1 = 5 min, 2 = 15 min, 3 = 30 min, 4 = 60 min, 5 = 1 min. Default 2; given explicitly it also refills the history at that interval. The TM form of history records is the state file's \"historyTimeForm\": \"seconds\" (default), \"minutes\" or \"formatted\"."), QStringLiteral("CODE"));
-    p.addOptions({port, frontend, model, baud, id, phone, enquiry, setup, state, log, fault, faultCount, smsDelay, smsGap,
-                  historyDays, logInterval});
+    p.addOptions({port, frontend, model, baud, id, phone, enquiry, setup, state, log, stats, fault, faultCount, smsDelay,
+                  smsGap, historyDays, logInterval});
     if (!p.parse(app.arguments()))
         usageError(p.errorText());
     if (!p.positionalArguments().isEmpty())
@@ -232,6 +233,16 @@ int main(int argc, char **argv)
         f.write(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")).toLatin1() + dir.toLatin1()
                 + ' ' + printable(text) + '\n');
     });
+
+    // The stats file: written whenever an answer has gone out whole.
+    const QString statsPath = p.value(stats);
+    auto saveStats = [&] {
+        QString error;
+        if (!statsPath.isEmpty() && !front.answers().writeTo(statsPath, &error))
+            std::fprintf(stderr, "kaspen-sim: cannot write stats %s: %s\n", qPrintable(statsPath), qPrintable(error));
+    };
+    saveStats();
+    QObject::connect(&front.writer(), &PacedWriter::drained, &app, saveStats);
 
     SerialEndpoint endpoint(front);
     QString error;

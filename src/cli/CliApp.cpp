@@ -102,6 +102,7 @@ struct Options {
     bool off = false;      // message set --off
     bool messages = false; // backup --messages
     bool ethernet = false; // phonebook --ethernet
+    bool quietGap = false; // --quiet-gap: replies only once the line is quiet
     bool acceptOtherStation = false; // go on with another logger on the line
     bool readValues = false; // settings --read
     bool help = false;
@@ -109,7 +110,7 @@ struct Options {
 };
 
 // The options every command takes, and those of each command.
-const QStringList kGlobalOptions = {"data-dir", "model", "help"};
+const QStringList kGlobalOptions = {"data-dir", "model", "quiet-gap", "help"};
 
 QStringList optionsOf(const QStringList &words)
 {
@@ -174,6 +175,7 @@ Options parse(const QStringList &args)
     const QCommandLineOption off(QStringLiteral("off"), QStringLiteral("Clear the slot's Text box."));
     const QCommandLineOption messages(QStringLiteral("messages"), QStringLiteral("Also back up the alarm texts."));
     const QCommandLineOption ethernetBook(QStringLiteral("ethernet"), QStringLiteral("The Ethernet phone book."));
+    const QCommandLineOption quietGap(QStringLiteral("quiet-gap"), QStringLiteral("Take a reply only once the line is quiet."));
     const QCommandLineOption otherStation(QStringLiteral("accept-other-station"),
                                           QStringLiteral("Go on with another logger than --device on the line."));
     const QCommandLineOption readValues(QStringLiteral("read"), QStringLiteral("settings: read the logger's values."));
@@ -181,7 +183,8 @@ Options parse(const QStringList &args)
     for (const char *name : {"id", "phone", "enquiry", "setup", "out", "text", "at", "count", "csv", "from", "to",
                              "per-request", "report", "ip", "mac"})
         valued << QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
-    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, otherStation, readValues});
+    p.addOptions({help, dataDir, link, port, device, model, autoId, off, messages, ethernetBook, otherStation, readValues,
+                  quietGap});
     p.addOptions(valued);
     // A negative number is a value ("set NAME -10.5"), not an option: it
     // passes the parser in disguise.
@@ -206,6 +209,7 @@ Options parse(const QStringList &args)
     o.off = p.isSet(off);
     o.messages = p.isSet(messages);
     o.ethernet = p.isSet(ethernetBook);
+    o.quietGap = p.isSet(quietGap);
     o.acceptOtherStation = p.isSet(otherStation);
     o.readValues = p.isSet(readValues);
     for (const QCommandLineOption &v : valued)
@@ -368,8 +372,10 @@ int downloadCommand(PageSet &pages, const Options &o)
     const QDate to = QDate::fromString(o.values.value(QStringLiteral("to")), QStringLiteral("yyyy-MM-dd"));
     const QString path = o.values.value(QStringLiteral("out"));
     bool ok = true;
-    const int perRequest =
-        o.values.contains(QStringLiteral("per-request")) ? o.values.value(QStringLiteral("per-request")).toInt(&ok) : 1;
+    // 20 records per request where the link takes more than one.
+    const int perRequest = o.values.contains(QStringLiteral("per-request"))
+        ? o.values.value(QStringLiteral("per-request")).toInt(&ok)
+        : std::min(DataRecordModel::DefaultPerRequest, page.maxPerRequest());
     if (!from.isValid() || !to.isValid() || path.isEmpty() || !ok || perRequest < 1 || perRequest > DataRecordModel::MaxCount) {
         return usageError(QStringLiteral("download needs --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request 1 to 99]"));
     }
@@ -381,6 +387,7 @@ int downloadCommand(PageSet &pages, const Options &o)
     page.setPerRequest(perRequest);
     if (page.prepareDownload().isEmpty())
         return ExitRefused;
+    err(page.estimateText());
 
     const bool terminal = KASPEN_ISATTY(KASPEN_FILENO(stderr)) != 0;
     QElapsedTimer elapsed;
@@ -542,6 +549,8 @@ int deviceCommand(const Options &o, CliSink &sink)
     }
 
     MainModel model(modelCode);
+    if (o.quietGap)
+        model.session().setReplyTiming(ReplyTiming::QuietGap);
     const Link link = ethernet ? LinkEthernet : o.link == QLatin1String("gsm") ? LinkGsmModem : LinkRs232;
     model.selectLink(link);
     model.session().setAcceptsOtherLogger(o.acceptOtherStation);
@@ -732,9 +741,10 @@ QString usage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "  kaspen-cli [--data-dir DIR] [--model A|B] --link rs232|gsm --port PATH --device ID\n"
+        "  kaspen-cli [--data-dir DIR] [--model A|B] [--quiet-gap] --link rs232|gsm --port PATH\n"
+        "             --device ID [--accept-other-station] COMMAND\n"
+        "  kaspen-cli [--data-dir DIR] [--quiet-gap] --link ethernet --device CONNECTID\n"
         "             [--accept-other-station] COMMAND\n"
-        "  kaspen-cli [--data-dir DIR] --link ethernet --device CONNECTID [--accept-other-station] COMMAND\n"
         "      COMMAND: status | read 1|2|3 | version | reset | modem-test | modem-version\n"
         "             | message read NN | message set NN --text TEXT | message set NN --off\n"
         "             | backup --out FILE.cfg [--messages]\n"
@@ -754,6 +764,12 @@ QString usage()
         "(the connect-time status query, as the main window does), runs the command\n"
         "and prints each Send Command logs and Data Logs entry and the status text.\n"
         "Time-outs are the program's own: 40 s on RS232, 90 s on the GSM modem.\n"
+        "A reply is taken as soon as it is whole (a record at its closing \"#\", a\n"
+        "confirmation once its text is complete); any other text once the line has\n"
+        "been quiet for 200 ms. --quiet-gap takes every reply only once the line has\n"
+        "been quiet (200 ms; Ethernet: 100 ms after each datagram), as older versions\n"
+        "did: use it for a logger that pauses inside a reply or answers with texts of\n"
+        "its own, when replies come cut in two or commands fail that work with it.\n"
         "\n"
         "backup reads \"#1\", \"#2\", \"#3\" and the sensor serial numbers (\"#CHEACK4#\",\n"
         "for the alarm delays), records every setting read back and saves them as a\n"
@@ -795,8 +811,8 @@ QString usage()
         "query prints the stored records from that time as a table (a header line of\n"
         "the column titles, one line per record, tab-separated) or writes them as CSV.\n"
         "download walks the date range one request after the other (N records each,\n"
-        "default 1; 1 only on the GSM modem) and appends every reply as one line to\n"
-        "FILE, with progress on standard error. Only records of the time asked are\n"
+        "default 20; 1 only on the GSM modem) and appends every reply as one line to\n"
+        "FILE, with its estimated time and progress on standard error. Only records of the time asked are\n"
         "written: replies of other times are counted as ignored (exit 5 when nothing\n"
         "else came). Ctrl+C ends it as Cancel does: FILE keeps every whole line\n"
         "received. The lines go to a temporary file beside FILE, which replaces FILE\n"

@@ -1,4 +1,5 @@
 #include "gui/MainWindow.h"
+#include "gui/PreferencesDialog.h"
 #include "gui/pages/EthernetSettingPage.h"
 #include "base/MessageSink.h"
 #include "links/PortCatalog.h"
@@ -62,6 +63,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 
@@ -99,10 +101,27 @@ QString paneText(const QByteArray &bytes)
     return s;
 }
 
+// Shows a log pane's text, newest entry on top, the password part of every
+// command as dots. Entries are only ever put in front of what the pane shows,
+// so only they are inserted: setting the whole text again would cost the
+// window more with every entry of a long session.
+void showPane(QPlainTextEdit *pane, const QByteArray &all, QByteArray &shown)
+{
+    if (all.size() > shown.size() && !shown.isEmpty() && all.endsWith(shown)) {
+        QTextCursor top(pane->document());
+        top.insertText(maskPasswords(paneText(all.left(all.size() - shown.size()))));
+    } else if (all != shown) {
+        pane->setPlainText(maskPasswords(paneText(all)));
+    }
+    shown = all;
+    pane->moveCursor(QTextCursor::Start);
+}
+
 } // namespace
 
 MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_model(modelCode)
 {
+    PreferencesDialog::applyRemembered(m_model.session());
     ui::installAccessibility();
     setWindowIcon(ui::applicationIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -119,6 +138,13 @@ MainWindow::MainWindow(int modelCode, QWidget *parent) : QDialog(parent), m_mode
     QAction *exit = file->addAction(QStringLiteral("E&xit"));
     exit->setShortcut(QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &QDialog::reject);
+    QMenu *edit = menuBar->addMenu(QStringLiteral("&Edit"));
+    QAction *preferences = edit->addAction(QStringLiteral("&Preferences..."));
+    preferences->setShortcut(QKeySequence::Preferences);
+    connect(preferences, &QAction::triggered, this, [this] {
+        PreferencesDialog dialog(m_model.session(), this);
+        dialog.exec();
+    });
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     m_guide = new UserGuide(this);
     QAction *guide = help->addAction(QStringLiteral("User Guide"));
@@ -497,6 +523,9 @@ void MainWindow::buildLogView(QWidget *parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_dataLogs->setFont(mono);
     m_sendLogs->setFont(mono);
+    // Read-only panes that only grow: no undo history.
+    m_dataLogs->document()->setUndoRedoEnabled(false);
+    m_sendLogs->document()->setUndoRedoEnabled(false);
     m_bufferClear = makeButton(QStringLiteral("Buffer Clear"), QStringLiteral("bufferClear"), m_logView);
     logs->addWidget(m_dataLogsHeader);
     logs->addWidget(m_dataLogs, 3);
@@ -812,9 +841,8 @@ void MainWindow::refreshStatus()
 
 void MainWindow::refreshPanes()
 {
-    // The password part of every command shows as dots.
-    m_dataLogs->setPlainText(maskPasswords(paneText(m_model.dataLogs())));
-    m_sendLogs->setPlainText(maskPasswords(paneText(m_model.sendLogs())));
+    showPane(m_dataLogs, m_model.dataLogs(), m_dataLogsShown);
+    showPane(m_sendLogs, m_model.sendLogs(), m_sendLogsShown);
 }
 
 void MainWindow::showSheetPage(int index)

@@ -196,6 +196,8 @@ private:
     QLabel *m_sendLogsHeader = nullptr;
     QPlainTextEdit *m_dataLogs = nullptr;
     QPlainTextEdit *m_sendLogs = nullptr;
+    // What each pane shows of the model's text (new entries come on top).
+    QByteArray m_dataLogsShown, m_sendLogsShown;
     QPushButton *m_bufferClear = nullptr;
     QPushButton *m_saveLog = nullptr;
     QLabel *m_smsState = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The demo port: a serial line whose far end is a simulated logger inside
 // the program. It behaves like a real port: replies come at 9600 baud and
-// are delivered once the line has been quiet for 200 ms; on the GSM modem
+// are delivered as a real port's are (CommandLink::collect); on the GSM modem
 // link a modem sits in front of the logger (texts written as AT+BJSD go to
 // it), on RS232 the logger answers directly.
 

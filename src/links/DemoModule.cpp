@@ -92,9 +92,12 @@ int DemoEthernetLink::write(const QByteArray &bytes)
     const QByteArray answer = sim::demoLogger(13).answer(bytes);
     if (!answer.isEmpty()) {
         QPointer<DemoEthernetLink> self(this);
-        QTimer::singleShot(AnswerMs + ReceiveWaitMs, this, [self, answer] {
+        // A whole reply is taken as it arrives; anything else after the
+        // receive wait, as the UDP link does.
+        const int wait = takenAtOnce(answer) ? 0 : ReceiveWaitMs;
+        QTimer::singleShot(AnswerMs + wait, this, [self, answer, wait] {
             if (self && self->m_open)
-                self->deliver(answer); // WM_USER+1
+                self->deliver(answer, wait > 0); // WM_USER+1
         });
     }
     return 1;

@@ -88,7 +88,7 @@ void PortRecord::readAvailable()
             break;
         read += chunk;
     }
-    collect(read); // delivered once the line has been quiet for 200 ms
+    collect(read); // delivered once whole, or once the line has been quiet for 200 ms
 }
 
 void PortRecord::onError(int error)

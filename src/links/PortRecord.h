@@ -28,6 +28,9 @@ public:
     int baudRate() const { return m_baud; }
     static constexpr int ReadChunk = 1024;
 
+protected:
+    int guardMs() const override { return guardMsAt(m_baud); }
+
 private:
     void readAvailable();
     void onError(int error);

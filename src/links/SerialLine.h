@@ -1,7 +1,8 @@
 #pragma once
 // A serial line as the program sees it: a real port, or the demo logger that
-// lives in the program itself. A byte stream: received text is delivered once
-// the line has been quiet for 200 ms, as one reply (CommandLink::collect).
+// lives in the program itself. A byte stream: received text is delivered as
+// one reply once it is whole or the line has been quiet for 200 ms
+// (CommandLink::collect).
 // write() discards bytes received but not yet read (the purge).
 
 #include "links/CommandLink.h"

@@ -9,7 +9,7 @@ UdpLink::UdpLink(QObject *parent) : CommandLink(parent)
 {
     m_wait.setSingleShot(true);
     m_wait.setInterval(ReceiveWaitMs);
-    connect(&m_wait, &QTimer::timeout, this, &UdpLink::receiveRound);
+    connect(&m_wait, &QTimer::timeout, this, [this] { receiveRound(true); });
 }
 
 UdpLink::~UdpLink()
@@ -49,6 +49,9 @@ int UdpLink::open()
     m_socket = s;
     m_replies = 0;
     m_ignored = 0;
+    m_pending.clear();
+    m_reported = m_unreported = 0;
+    discardCollected();
     connect(m_socket, &QUdpSocket::readyRead, this, &UdpLink::onReadyRead);
     return 1;
 }
@@ -56,6 +59,9 @@ int UdpLink::open()
 int UdpLink::close()
 {
     m_wait.stop();
+    m_pending.clear();
+    m_reported = m_unreported = 0;
+    discardCollected();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->close();
@@ -84,15 +90,20 @@ QString UdpLink::name() const
 
 void UdpLink::onReadyRead()
 {
-    // The reply is read after a short wait (the module may still be sending).
-    if (!m_wait.isActive())
+    lineActive();
+    if (m_wait.isActive())
+        return; // the round that is due takes these too
+    if (replyTiming() == ReplyTiming::QuietGap) {
+        // The reply is read after a short wait (the module may still be sending).
         m_wait.start(ReceiveWaitMs);
+        return;
+    }
+    receiveRound(false);
 }
 
-void UdpLink::receiveRound()
+int UdpLink::takeDatagrams()
 {
-    int reported = 0, unreported = 0, taken = 0;
-    QList<QByteArray> replies;
+    int taken = 0;
     while (m_socket && m_socket->hasPendingDatagrams() && taken < MaxDatagramsPerRound) {
         ++taken;
         const QNetworkDatagram d = m_socket->receiveDatagram(); // whole, whatever its size
@@ -101,8 +112,8 @@ void UdpLink::receiveRound()
         const QHostAddress from = d.senderAddress();
         if (from.toIPv4Address() != m_hostAddress.toIPv4Address() || m_hostAddress.isNull()) {
             ++m_ignored;
-            if (reported < IgnoredReportsPerRound) {
-                ++reported;
+            if (m_reported < IgnoredReportsPerRound) {
+                ++m_reported;
                 emit datagramIgnored(QStringLiteral("Ignored a datagram of %1 bytes from %2:%3 (not the module %4)")
                                          .arg(d.data().size())
                                          .arg(from.toString())
@@ -110,7 +121,7 @@ void UdpLink::receiveRound()
                                          .arg(QString::fromLatin1(m_host))
                                          .toLatin1());
             } else {
-                ++unreported;
+                ++m_unreported;
             }
             continue;
         }
@@ -119,18 +130,42 @@ void UdpLink::receiveRound()
         if (zero >= 0)
             text.truncate(zero);
         if (!text.isEmpty())
-            replies.append(text);
+            m_pending.append(text);
     }
-    if (unreported > 0)
+    return taken;
+}
+
+void UdpLink::reportUnreported()
+{
+    if (m_unreported > 0)
         emit datagramIgnored(
-            QStringLiteral("Ignored %1 more datagrams from other senders than the module").arg(unreported).toLatin1());
-    for (const QByteArray &text : std::as_const(replies)) {
+            QStringLiteral("Ignored %1 more datagrams from other senders than the module").arg(m_unreported).toLatin1());
+    m_reported = 0;
+    m_unreported = 0;
+}
+
+void UdpLink::receiveRound(bool waited)
+{
+    const int taken = takeDatagrams();
+    if (waited)
+        reportUnreported();
+    while (!m_pending.isEmpty()) {
+        // Before the wait only whole replies go; an incomplete one waits,
+        // and what came behind it keeps its place.
+        if (!waited && !takenAtOnce(m_pending.first()))
+            break;
         ++m_replies;
-        deliver(text); // WM_USER+1, one datagram one reply
+        deliver(m_pending.takeFirst(), waited); // WM_USER+1, one datagram one reply
         if (!m_socket)
             return; // closed by the reply's handling
     }
-    if (m_socket && m_socket->hasPendingDatagrams())
+    if (!m_socket)
+        return;
+    // An incomplete reply waits; a round of reports of others' datagrams
+    // ends after the wait too.
+    if (!m_pending.isEmpty() || m_reported > 0 || m_unreported > 0)
+        m_wait.start(ReceiveWaitMs);
+    else if (m_socket->hasPendingDatagrams())
         m_wait.start(taken >= MaxDatagramsPerRound ? 0 : ReceiveWaitMs);
 }
 

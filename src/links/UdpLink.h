@@ -3,11 +3,15 @@
 // module's data port, and the logger's replies come back as datagrams to the
 // PC's local port (the module's fourth client).
 //
-// Receiving waits 100 ms after each read notification, then takes every
-// datagram that has arrived, whole (no size limit of its own). Only
-// datagrams from the module's address are replies: any other sender's is
-// reported through datagramIgnored (at most IgnoredReportsPerRound of them
-// one by one per round, then their count), never taken as a reply.
+// Each datagram is taken whole (no size limit of its own) and is one reply.
+// A datagram that holds a whole reply (ReplyFrame.h) is delivered at once;
+// one that does not is delivered after a wait of ReceiveWaitMs (the module
+// may still be sending), with what arrived behind it, in order. The older
+// timing (ReplyTiming::QuietGap) waits ReceiveWaitMs after every read
+// notification. Only datagrams from the module's address are replies: any
+// other sender's is reported through datagramIgnored (at most
+// IgnoredReportsPerRound of them one by one per round of ReceiveWaitMs, then
+// their count), never taken as a reply.
 
 #include "links/CommandLink.h"
 
@@ -59,7 +63,14 @@ signals:
 
 private:
     void onReadyRead();
-    void receiveRound();
+    // Takes the datagrams that have arrived and delivers what may go: after
+    // the receive wait everything, before it the whole replies in front.
+    void receiveRound(bool waited);
+    // Reads pending datagrams of the module into m_pending; returns how many
+    // were read. Others' are counted and reported.
+    int takeDatagrams();
+    // Ends a round of reports of others' datagrams: their count, if any.
+    void reportUnreported();
 
     QUdpSocket *m_socket = nullptr;
     QByteArray m_host;
@@ -71,6 +82,9 @@ private:
     QTimer m_wait;
     int m_replies = 0;
     int m_ignored = 0;
+    QList<QByteArray> m_pending; // replies read, not yet delivered
+    int m_reported = 0;          // others' datagrams reported one by one this round
+    int m_unreported = 0;        // and counted only
 };
 
 } // namespace kaspen

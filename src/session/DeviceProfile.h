@@ -16,6 +16,9 @@ struct DeviceProfile {
     int digitalCount = 0;
     int relayCount = 0;
     bool humidityCalibration = false;
+    // The logging interval code of the first status record (";D:"), 0 when
+    // not known: the Data Record page estimates a download's time from it.
+    int logIntervalCode = 0;
 };
 
 } // namespace kaspen

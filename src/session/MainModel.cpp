@@ -66,6 +66,16 @@ MainModel::MainModel(int modelCode, QObject *parent)
             emit panesChanged();
         }
     });
+    // The reply to a text sent without an exchange ("#SE:0#"): shown, never
+    // taken as a command's answer.
+    connect(&m_session, &Session::asideTextReceived, this, [this](const QByteArray &sent, const QByteArray &reply) {
+        const QDateTime now = clock().now();
+        m_journal.add(LogJournal::Received, linkName(m_session.link()), reply, now);
+        const QByteArray copy = "(reply to " + sent + ") " + dataLogsCopy(reply);
+        m_dataLogs = prependPaneEntry(m_dataLogs, copy, now);
+        emit dataLogAdded(copy);
+        emit panesChanged();
+    });
     connect(&m_exchange, &CommandExchange::finished, this, [this](int, int result, const QString &) {
         if (m_session.link() == LinkGsmModem)
             m_sms.exchangeFinished(result, clock().now());

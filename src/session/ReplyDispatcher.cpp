@@ -352,6 +352,7 @@ void ReplyDispatcher::connectTimeStatus(int code, const QByteArray &text, bool r
     profile.analogCount = 15;
     profile.digitalCount = int(GetItemValue(text, "K01:").value.size());
     profile.relayCount = int(GetItemValue(text, "O01:").value.size());
+    profile.logIntervalCode = GetItemValue(text, ";D:").value.toInt();
     m_session.setVerified(true);
     emit deviceVerified();
     if (m_session.onEthernet()) {

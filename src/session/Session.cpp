@@ -41,6 +41,12 @@ void Session::installLink(std::unique_ptr<CommandLink> link)
     if (slot)
         slot->disconnect(this);
     slot = std::move(link);
+    slot->setReplyTiming(m_replyTiming);
+    // Shown without the password in front (and the modem's wrapping).
+    connect(slot.get(), &CommandLink::asideReceived, this, [this](const QByteArray &sent, const QByteArray &reply) {
+        const qsizetype hash = sent.indexOf('#');
+        emit asideTextReceived(hash < 0 ? QByteArray() : sent.mid(hash).trimmed(), reply);
+    });
     if (ethernet) {
         connect(slot.get(), &CommandLink::replyReceived, this, &Session::ethernetTextReceived);
         connect(slot.get(), &CommandLink::lost, this, &Session::ethernetLinkLost);
@@ -48,6 +54,14 @@ void Session::installLink(std::unique_ptr<CommandLink> link)
         connect(slot.get(), &CommandLink::replyReceived, this, &Session::serialTextReceived);
         connect(slot.get(), &CommandLink::lost, this, &Session::serialLineLost);
     }
+}
+
+void Session::setReplyTiming(ReplyTiming timing)
+{
+    m_replyTiming = timing;
+    for (CommandLink *link : {m_serialLine.get(), m_ethernetLink.get()})
+        if (link)
+            link->setReplyTiming(timing);
 }
 
 std::unique_ptr<CommandLink> Session::takeLink(LinkKind kind)
@@ -140,8 +154,13 @@ bool Session::send(const Outgoing &c)
             return false;
         bytes = h.bytes;
     }
-    if (link->write(bytes) != 1)
+    // A text without an exchange of its own holds the next text back until
+    // its reply has come (or the line has been quiet): two texts never run
+    // together on the line.
+    const bool exchangeFollows = c.start != Outgoing::Start::None;
+    if (link->writeText(bytes, exchangeFollows) != 1)
         return false;
+
     emit bytesWritten(bytes);
     if (!c.stationIdText.isEmpty())
         record.stationIdText = c.stationIdText;

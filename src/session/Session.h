@@ -76,6 +76,13 @@ public:
     void installLink(std::unique_ptr<CommandLink> link);
     std::unique_ptr<CommandLink> takeLink(LinkKind kind);
     CommandLink *carrier(LinkKind kind) const;
+    // When the carriers hand a reply on: as soon as it is whole, or only once
+    // the line has been quiet (the older timing, kaspen-cli --quiet-gap and
+    // the window's preference). Applies to the carriers installed now and
+    // later.
+    void setReplyTiming(ReplyTiming timing);
+    ReplyTiming replyTiming() const { return m_replyTiming; }
+
     // The carrier commands go on: the Ethernet link on Ethernet, the serial
     // line otherwise.
     CommandLink *activeCarrier() const { return carrier(onEthernet() ? LinkKind::Ethernet : LinkKind::Serial); }
@@ -123,6 +130,9 @@ signals:
     void ethernetLinkLost(const QString &reason);
     // Bytes went out on a carrier (every sender; the log journal's feed).
     void bytesWritten(const QByteArray &bytes);
+    // The reply to a text sent without an exchange ("#SE:0#"): shown, never a
+    // command's answer. sent is that text from its first "#" (no password).
+    void asideTextReceived(const QByteArray &sent, const QByteArray &reply);
 
 private:
     DeviceProfile m_profile;
@@ -137,6 +147,7 @@ private:
     ReplyRoutes m_routes;
     std::unique_ptr<CommandLink> m_serialLine;
     std::unique_ptr<CommandLink> m_ethernetLink;
+    ReplyTiming m_replyTiming = ReplyTiming::WhenComplete;
 };
 
 } // namespace kaspen

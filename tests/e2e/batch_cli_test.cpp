@@ -36,8 +36,13 @@ QByteArray block1Of(const QByteArray &out)
     return out.mid(at, end < 0 ? -1 : end - at);
 }
 
-TEST(BatchCli, BackupOneLoggerAndApplyItToTheNext)
+// Replies taken as soon as they are whole, and with --quiet-gap (the older
+// timing): the same files and results either way.
+class BatchCliTiming : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BatchCliTiming, BackupOneLoggerAndApplyItToTheNext)
 {
+    const QStringList timing = GetParam() ? QStringList{"--quiet-gap"} : QStringList{};
     QTemporaryDir data;
     PtyPair first, second;
     ASSERT_TRUE(first.ok() && second.ok());
@@ -60,7 +65,8 @@ TEST(BatchCli, BackupOneLoggerAndApplyItToTheNext)
         ASSERT_EQ(add.exitCode, 0) << add.err.constData();
     }
     auto device = [&](const QString &port, const char *id, const QStringList &command) {
-        return runCli(QStringList{"--data-dir", dir, "--link", "rs232", "--port", port, "--device", id} + command);
+        return runCli(QStringList{"--data-dir", dir} + timing + QStringList{"--link", "rs232", "--port", port, "--device", id}
+                      + command);
     };
 
     // 1. Read the first logger into a file.
@@ -108,6 +114,9 @@ TEST(BatchCli, BackupOneLoggerAndApplyItToTheNext)
     const QByteArray state2 = fileText(data.filePath("logger2.json"));
     EXPECT_TRUE(QByteArray(state2).replace(' ', "").replace('\n', "").contains("\"tempDelay\":[30,0,15,")) << state2.constData();
 }
+
+INSTANTIATE_TEST_SUITE_P(BatchCli, BatchCliTiming, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "QuietGap" : "WhenComplete"; });
 
 TEST(BatchCli, ApplyReportsTheFirstFailureAndUsage)
 {

@@ -91,7 +91,9 @@ TEST_F(DataRecordCli, DownloadRunsToTheEndAndCtrlCKeepsWholeLines)
     const QString from = QDate::currentDate().addDays(-4).toString("yyyy-MM-dd");
     const QString part = dir.filePath("part.txt");
     QProcess p;
-    p.start(QStringLiteral(KASPEN_BIN_DIR "/kaspen-cli"), device({"download", "--from", from, "--to", day, "--out", part}));
+    // One record a line, so that lines and records can be counted alike.
+    p.start(QStringLiteral(KASPEN_BIN_DIR "/kaspen-cli"),
+            device({"download", "--from", from, "--to", day, "--out", part, "--per-request", "1"}));
     // The lines go to a temporary file beside part.txt until the end.
     ASSERT_TRUE(waitUntil([&] { return fileLines(kaspen::temporaryFilesOf(part).value(0)).size() >= 3; }, 60000));
     EXPECT_FALSE(QFile::exists(part));

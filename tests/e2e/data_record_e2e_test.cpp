@@ -171,6 +171,8 @@ TEST_F(DataRecordE2E, CancelInTheMiddleKeepsWholeLines)
     page->setSaveChooser([path](const QString &) { return path; });
     m.setStartDate(today.addDays(-3));
     m.setEndDate(today.addDays(-1));
+    // One record a line, so that lines and records can be counted alike.
+    page->perRequestList()->setCurrentText(QStringLiteral("1"));
     page->retrieve();
     ASSERT_TRUE(page->statusWindow() && page->statusWindow()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return m.received() >= 5; }, 60000));

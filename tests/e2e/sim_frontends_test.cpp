@@ -182,14 +182,20 @@ TEST(SimRs232Frontend, AnswersArePacedAtTheBaudRate)
     ProgramEnd program(pty.b());
     ASSERT_TRUE(program.open());
 
-    program.send("111111#CHEACK2#");
-    ASSERT_TRUE(waitUntil([&] { return !program.texts.isEmpty(); }, 10000));
-    const QByteArray block = program.texts.first();
-    EXPECT_TRUE(block.startsWith("#STC2:000001;") && block.endsWith('#'));
-    // 960 bytes a second at 9600 baud, then the 200 ms quiet gap: the block
-    // cannot be there sooner.
-    const qint64 lineMs = qint64(block.size()) * 1000 / 960;
-    EXPECT_GE(program.arrivedMs.first(), lineMs + 200 - 20);
+    // Taken only once the line has been quiet (the older timing), and as
+    // soon as it is whole: either way no sooner than the line carries it.
+    for (const ReplyTiming timing : {ReplyTiming::QuietGap, ReplyTiming::WhenComplete}) {
+        program.port.setReplyTiming(timing);
+        program.send("111111#CHEACK2#");
+        ASSERT_TRUE(waitUntil([&] { return !program.texts.isEmpty(); }, 10000));
+        const QByteArray block = program.texts.first();
+        EXPECT_TRUE(block.startsWith("#STC2:000001;") && block.endsWith('#'));
+        // 960 bytes a second at 9600 baud (then the 200 ms quiet gap, where
+        // asked for): the block cannot be there sooner.
+        const qint64 lineMs = qint64(block.size()) * 1000 / 960;
+        const int gapMs = timing == ReplyTiming::QuietGap ? CommandLink::QuietMs : 0;
+        EXPECT_GE(program.arrivedMs.first(), lineMs + gapMs - 20);
+    }
 
     program.send("222222#OC2:12000000000000000000000000#");
     ASSERT_TRUE(waitUntil([&] { return !program.texts.isEmpty(); }, 5000));

@@ -3,6 +3,7 @@
 // read, what a screen reader hears, the status bar and remembered choices.
 
 #include "gui/MainWindow.h"
+#include "gui/PreferencesDialog.h"
 #include "gui/ModelSelectDialog.h"
 #include "gui/common/Accessibility.h"
 #include "gui/common/Preferences.h"
@@ -10,6 +11,8 @@
 #include "gui/common/StatusLine.h"
 #include "gui/common/UnsentEdits.h"
 #include "gui/pages/BatchSetupPage.h"
+#include "gui/pages/DataRecordPage.h"
+#include "pages/datarecord/DataRecordModel.h"
 #include "gui/pages/DeviceSetupPage.h"
 #include "gui/pages/PhoneBookPage.h"
 #include "links/SerialLine.h"
@@ -20,6 +23,7 @@
 #include "support/RecordingSink.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -532,6 +536,36 @@ TEST_F(TrustFixture, LastChoicesAreRemembered)
     // ORVEL-B keeps its own choice.
     MainWindow b(ModelOrvelB);
     EXPECT_EQ(b.session().link(), LinkEthernet);
+}
+
+TEST_F(TrustFixture, ReplyTimingAndRecordsPerRequestAreRemembered)
+{
+    {
+        MainWindow w(ModelOrvelA);
+        EXPECT_EQ(w.session().replyTiming(), ReplyTiming::WhenComplete);
+        PreferencesDialog prefs(w.session(), &w);
+        QCheckBox *box = prefs.quietGapBox();
+        EXPECT_EQ(box->accessibleName(), QStringLiteral("Wait for the line to be quiet after each reply"));
+        EXPECT_FALSE(box->isChecked());
+        // As a screen reader or the keyboard toggles it.
+        box->setChecked(true);
+        EXPECT_EQ(w.session().replyTiming(), ReplyTiming::QuietGap);
+        // Downloads: 20 records a request unless chosen otherwise.
+        DataRecordPage *page = w.dataRecordPage();
+        EXPECT_EQ(page->perRequestList()->currentText(), QStringLiteral("20"));
+        EXPECT_FALSE(page->estimateLabel()->text().isEmpty());
+        page->perRequestList()->setCurrentText(QStringLiteral("30"));
+        EXPECT_EQ(page->model().perRequest(), 30);
+    }
+    MainWindow w(ModelOrvelA);
+    EXPECT_EQ(w.session().replyTiming(), ReplyTiming::QuietGap);
+    EXPECT_EQ(w.dataRecordPage()->perRequestList()->currentText(), QStringLiteral("30"));
+    EXPECT_EQ(w.dataRecordPage()->model().perRequest(), 30);
+    PreferencesDialog prefs(w.session(), &w);
+    EXPECT_TRUE(prefs.quietGapBox()->isChecked());
+    prefs.quietGapBox()->setChecked(false);
+    EXPECT_EQ(w.session().replyTiming(), ReplyTiming::WhenComplete);
+    EXPECT_FALSE(ui::prefs::quietGap());
 }
 
 // --- The window on the screen ----------------------------------------------

@@ -40,8 +40,9 @@ public:
     }
     QString name() const override { return QStringLiteral("fake"); }
 
-    // The logger answers.
-    void reply(const QByteArray &text) { emit replyReceived(text); }
+    // The logger answers (the reply to a text without an exchange, when one
+    // is awaited, goes aside as on every link).
+    void reply(const QByteArray &text) { deliver(text); }
     void lose(const QString &reason = QStringLiteral("gone")) { m_open = false; emit lost(reason); }
 
     QList<QByteArray> written;

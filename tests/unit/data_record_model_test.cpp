@@ -382,6 +382,31 @@ TEST(DataRecordDownload, DateChecksAndFileName)
     EXPECT_EQ(d.m.replyFlow(), DataRecordModel::Flow::Download);
 }
 
+TEST(DataRecordDownload, TwentyPerRequestByDefaultAndTheEstimateBeforeItStarts)
+{
+    DownloadFixture d(wall(2026, 3, 10, 12, 0));
+    d.m.setStartDate(QDate(2026, 3, 5));
+    d.m.setEndDate(QDate(2026, 3, 5));
+    EXPECT_EQ(d.m.perRequest(), DataRecordModel::DefaultPerRequest);
+    // The logging interval is not known before the logger has answered.
+    EXPECT_EQ(d.m.estimateDownload().seconds, -1);
+    EXPECT_EQ(d.m.estimateText(), QStringLiteral("Estimated time: known once the logger has answered"));
+    // 5-minute records: 288 in a day; one request for the first, then 20 each.
+    d.f.session.profile().logIntervalCode = 1;
+    const DataRecordModel::Estimate e = d.m.estimateDownload();
+    EXPECT_EQ(e.records, 288);
+    EXPECT_EQ(e.requests, 16);
+    EXPECT_TRUE(d.m.estimateText().startsWith(QStringLiteral("Estimated time: about 1"))) << d.m.estimateText().toStdString();
+    EXPECT_TRUE(d.m.estimateText().endsWith(QStringLiteral(" (288 records in 16 requests)")));
+    // The older timing waits 200 ms after every reply: longer.
+    d.f.session.setReplyTiming(ReplyTiming::QuietGap);
+    EXPECT_GT(d.m.estimateDownload().seconds, e.seconds + 2);
+    // One record a request on the GSM modem.
+    d.f.session.setLink(LinkGsmModem);
+    EXPECT_EQ(d.m.perRequest(), 1);
+    EXPECT_EQ(d.m.estimateDownload().requests, 288);
+}
+
 TEST(DataRecordDownload, CursorSteppingLinesAndCompletionByCursor)
 {
     DownloadFixture d;

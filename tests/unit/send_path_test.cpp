@@ -66,6 +66,21 @@ TEST(SendPath, StartHexFormRouteAndClosedCarrier)
     QCoreApplication::processEvents();
     EXPECT_EQ(started, 0);
     EXPECT_TRUE(f.logs.isEmpty());
+    // The next text waits for its reply: two texts never run together.
+    QList<QByteArray> aside;
+    QObject::connect(&f.session, &Session::asideTextReceived,
+                     [&](const QByteArray &sent, const QByteArray &reply) { aside << sent << reply; });
+    Outgoing next;
+    next.code = codes::Status;
+    next.text = "111111#STATUS#";
+    next.start = Outgoing::Start::None;
+    ASSERT_TRUE(f.session.send(next));
+    EXPECT_EQ(f.ethernetLine->written, QList<QByteArray>{"222222#SE:0#"});
+    f.ethernetLine->reply("Set success!");
+    EXPECT_EQ(aside, (QList<QByteArray>{"#SE:0#", "Set success!"}));
+    EXPECT_EQ(f.ethernetLine->written.last(), "111111#STATUS#");
+    f.ethernetLine->reply("#STA:000001;#");
+    EXPECT_EQ(aside.mid(2), (QList<QByteArray>{"#STATUS#", "#STA:000001;#"}));
 
     // The hexadecimal form is written as bytes; the record keeps the text.
     Outgoing hex;
@@ -95,7 +110,7 @@ TEST(SendPath, StartHexFormRouteAndClosedCarrier)
     closed.closedMessage = QStringLiteral("First please Select Port to Connect!");
     EXPECT_FALSE(f.session.send(closed));
     EXPECT_EQ(f.sink.texts(), QStringList{"First please Select Port to Connect!"});
-    EXPECT_EQ(f.ethernetLine->written.size(), 2);
+    EXPECT_EQ(f.ethernetLine->written.size(), 3);
 }
 
 TEST(SendPath, PagesSetupStateTextsKeepTheSetupPasswordInTheEthernetRecord)

@@ -25,7 +25,10 @@ struct LinkWorld {
         probe.close();
         link.setDestination(moduleIp, module.localPort());
         link.setLocal(localPort, "127.0.0.1");
-        QObject::connect(&link, &CommandLink::replyReceived, [this](const QByteArray &t) { replies << t; });
+        QObject::connect(&link, &CommandLink::replyReceived, [this](const QByteArray &t) {
+            replies << t;
+            how << link.lastDelivery();
+        });
         QObject::connect(&link, &UdpLink::datagramIgnored, [this](const QByteArray &t) { ignored << t; });
     }
     void fromModule(const QByteArray &d) { module.writeDatagram(d, QHostAddress::LocalHost, quint16(localPort)); }
@@ -33,6 +36,7 @@ struct LinkWorld {
     UdpLink link;
     int localPort = 0;
     QList<QByteArray> replies, ignored;
+    QList<CommandLink::Delivery> how;
 };
 
 } // namespace
@@ -99,4 +103,38 @@ TEST(EthernetUdpLink, AFloodOfGarbageLeavesTheNextReplyHandled)
     EXPECT_GT(w.link.datagramsIgnored(), 0);
     // Reports are bounded: a few per round, then a count.
     EXPECT_LT(w.ignored.size(), w.link.datagramsIgnored() / 10 + 20);
+}
+
+TEST(EthernetUdpLink, AWholeReplyGoesAtOnceAnIncompleteOneAfterTheWait)
+{
+    using Delivery = CommandLink::Delivery;
+    const QByteArray whole = "#STA:000001,ORV-B;K01:0000;O01:0000;#";
+    const QByteArray cut = "#STA:000001,ORV-B;K01:00";
+    struct Case {
+        ReplyTiming timing;
+        QList<QByteArray> datagrams;
+        QList<Delivery> how;
+    } cases[] = {
+        {ReplyTiming::WhenComplete, {"Set success!"}, {Delivery::Datagram}},
+        {ReplyTiming::WhenComplete, {whole}, {Delivery::Datagram}},
+        {ReplyTiming::WhenComplete, {"ORVEL-B V2.31"}, {Delivery::DatagramAfterWait}},
+        // What comes behind an incomplete reply keeps its place.
+        {ReplyTiming::WhenComplete, {cut, "Set success!"}, {Delivery::DatagramAfterWait, Delivery::DatagramAfterWait}},
+        {ReplyTiming::QuietGap, {"Set success!"}, {Delivery::DatagramAfterWait}},
+        {ReplyTiming::QuietGap, {whole}, {Delivery::DatagramAfterWait}},
+    };
+    LinkWorld w("127.0.74.2", "127.0.74.9");
+    ASSERT_EQ(w.link.open(), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.datagrams.first().constData());
+        w.replies.clear();
+        w.how.clear();
+        w.link.setReplyTiming(c.timing);
+        for (const QByteArray &d : c.datagrams)
+            w.fromModule(d);
+        ASSERT_TRUE(waitUntil([&] { return w.replies.size() >= c.datagrams.size(); }, 3000));
+        spin(UdpLink::ReceiveWaitMs + 50);
+        EXPECT_EQ(w.replies, c.datagrams);
+        EXPECT_EQ(w.how, c.how);
+    }
 }

@@ -53,4 +53,24 @@ void setLastPort(int modelCode, const QString &port, int baud)
     s.setValue(key(modelCode, "baud"), baud);
 }
 
+bool quietGap()
+{
+    return store().value(QStringLiteral("quietGap"), false).toBool();
+}
+
+void setQuietGap(bool on)
+{
+    store().setValue(QStringLiteral("quietGap"), on);
+}
+
+int perRequest()
+{
+    return store().value(QStringLiteral("perRequest"), 0).toInt();
+}
+
+void setPerRequest(int n)
+{
+    store().setValue(QStringLiteral("perRequest"), n);
+}
+
 } // namespace kaspen::ui::prefs

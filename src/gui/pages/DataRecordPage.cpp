@@ -1,6 +1,8 @@
 #include "gui/pages/DataRecordPage.h"
 #include "gui/common/FileFolders.h"
 #include "gui/pages/DataRecordChart.h"
+#include "gui/common/ConnectionList.h"
+#include "gui/common/Preferences.h"
 #include "gui/common/Accessibility.h"
 #include "pages/datarecord/DataRecordModel.h"
 #include "base/Clock.h"
@@ -232,6 +234,11 @@ void DataRecordPage::build()
     dg->addWidget(m_retrieve, 3, 1);
     dg->addWidget(label(QStringLiteral("File Path:"), m_path, downloadGroup), 4, 0);
     dg->addWidget(m_path, 4, 1);
+    // What the range will take, before it starts.
+    m_estimate = new QLabel(downloadGroup);
+    m_estimate->setAccessibleName(QStringLiteral("Estimated time"));
+    m_estimate->setWordWrap(true);
+    dg->addWidget(m_estimate, 5, 0, 1, 2);
     left->addWidget(downloadGroup);
 
     m_openFile = button(QStringLiteral("Open Download File..."), this);
@@ -265,8 +272,9 @@ void DataRecordPage::build()
     right->addWidget(m_views, 1);
     outer->addLayout(right, 1);
 
-    refillChoices();
-    m_perRequest->setCurrentIndex(0);
+    refillCount();
+    m_chosenPerRequest = ui::prefs::perRequest() > 0 ? ui::prefs::perRequest() : DataRecordModel::DefaultPerRequest;
+    refillPerRequest();
 
     // Drop lists and pickers act on their current value.
     connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate &d) { m_model->setQueryDate(d); });
@@ -277,10 +285,23 @@ void DataRecordPage::build()
         const int n = t.toInt(&ok);
         m_model->setCount(ok ? n : -1);
     });
-    connect(m_start, &QDateEdit::dateChanged, this, [this](const QDate &d) { m_model->setStartDate(d); });
-    connect(m_end, &QDateEdit::dateChanged, this, [this](const QDate &d) { m_model->setEndDate(d); });
+    connect(m_start, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        m_model->setStartDate(d);
+        refreshEstimate();
+    });
+    connect(m_end, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        m_model->setEndDate(d);
+        refreshEstimate();
+    });
     connect(m_perRequest, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-        m_model->setPerRequest(std::max(1, t.toInt()));
+        const int n = std::max(1, t.toInt());
+        m_model->setPerRequest(n);
+        // Remembered where the link lets it matter (not the GSM modem's 1).
+        if (m_model->maxPerRequest() > 1) {
+            m_chosenPerRequest = n;
+            ui::prefs::setPerRequest(n);
+        }
+        refreshEstimate();
     });
     connect(m_query, &QPushButton::clicked, m_model, &DataRecordModel::query);
     connect(m_retrieve, &QPushButton::clicked, this, &DataRecordPage::retrieve);
@@ -290,6 +311,7 @@ void DataRecordPage::build()
     m_model->setQueryDate(m_date->date());
     m_model->setStartDate(m_start->date());
     m_model->setEndDate(m_end->date());
+    refreshEstimate();
     rebuildList();
 }
 
@@ -312,14 +334,26 @@ void DataRecordPage::refillCount()
 
 void DataRecordPage::refillPerRequest()
 {
-    const QString kept = m_perRequest->currentText();
     const QSignalBlocker block(m_perRequest);
     m_perRequest->clear();
     for (int i = 1; i <= m_model->maxPerRequest(); ++i)
         m_perRequest->addItem(QString::number(i));
-    const int at = m_perRequest->findText(kept);
-    m_perRequest->setCurrentIndex(at < 0 ? 0 : at);
+    m_perRequest->setCurrentIndex(std::clamp(m_chosenPerRequest, 1, m_model->maxPerRequest()) - 1);
     m_model->setPerRequest(m_perRequest->currentText().toInt());
+    refreshEstimate();
+}
+
+void DataRecordPage::refreshEstimate()
+{
+    m_estimate->setText(m_model->estimateText());
+}
+
+void DataRecordPage::showEvent(QShowEvent *event)
+{
+    // The link or the logger may have changed since: the choices and the
+    // estimate follow.
+    refillPerRequest();
+    QWidget::showEvent(event);
 }
 
 void DataRecordPage::rebuildList()

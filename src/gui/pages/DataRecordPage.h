@@ -87,6 +87,7 @@ public:
     QDateEdit *startDate() const { return m_start; }
     QDateEdit *endDate() const { return m_end; }
     QLineEdit *filePath() const { return m_path; }
+    QLabel *estimateLabel() const { return m_estimate; }
 
     void retrieve();  // "Retrieve"
     // Fills "Number of Records:" and "Records per request:" with what the
@@ -96,8 +97,12 @@ public:
     void openDownloadFile(); // "Open Download File..."
     void exportChart();      // "Export Chart..."
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void build();
+    void refreshEstimate();
     void rebuildList();
     void addRows(int first, int count);
     void refillCount();
@@ -125,6 +130,10 @@ private:
     QComboBox *m_perRequest = nullptr;
     QPushButton *m_retrieve = nullptr;
     QLineEdit *m_path = nullptr;
+    QLabel *m_estimate = nullptr;
+    // The records per request the user chose (remembered), shown wherever
+    // the link allows that many.
+    int m_chosenPerRequest = 0;
     QPushButton *m_export = nullptr;
     QPushButton *m_openFile = nullptr;
     QPushButton *m_exportChart = nullptr;

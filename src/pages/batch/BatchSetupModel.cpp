@@ -78,7 +78,7 @@ void BatchSetupModel::listTable(bool band)
 // WM_USER+18 (wParam 2)
 void BatchSetupModel::commandFinished(ResultCode result, const QString &status)
 {
-    if (m_resultDelayMs <= 0)
+    if (m_resultDelayMs <= 0 || m_session.replyTiming() == ReplyTiming::WhenComplete)
         writeResult(result, status);
     else
         QTimer::singleShot(m_resultDelayMs, this, [this, result, status] { writeResult(result, status); });

@@ -124,8 +124,10 @@ public:
     bool buttonTimerActive() const { return m_buttonTimer.isActive(); }
     int runnerQueued() const { return m_runner.queued(); }
 
-    // The wait before a result is written into its row (10 ms; tests may
-    // set 0). The wait is a timer, never a sleep.
+    // The wait before a result is written into its row and the next row
+    // goes (10 ms; tests may set 0). The wait is a timer, never a sleep. It
+    // belongs to the older timing: a reply taken when whole has shown that
+    // the logger read its command, so the next may follow at once.
     void setResultDelayMs(int ms) { m_resultDelayMs = ms; }
 
     // The next station ID of the Auto Station ID rule: one more, or 0 after

@@ -274,15 +274,59 @@ int DataRecordModel::perRequest() const
     return std::clamp(m_perRequest, 1, maxPerRequest());
 }
 
+void DataRecordModel::rangeOf(QDateTime *start, QDateTime *end) const
+{
+    const QDateTime current = now();
+    *start = QDateTime(m_startDate, QTime(0, 0), Qt::UTC);
+    *end = m_endDate == current.date() ? current : QDateTime(m_endDate, QTime(23, 59, 59), Qt::UTC);
+}
+
+DataRecordModel::Estimate DataRecordModel::estimateDownload() const
+{
+    Estimate e;
+    QDateTime start, end;
+    rangeOf(&start, &end);
+    const int step = intervalSeconds(m_intervalCode ? m_intervalCode : m_session.profile().logIntervalCode);
+    if (step == 0 || !start.isValid() || !end.isValid() || start > end)
+        return e;
+    const qint64 per = perRequest();
+    e.records = start.secsTo(end) / step + 1;
+    // The first request asks for one record (its reply tells the interval).
+    e.requests = 1 + (e.records - 1 + per - 1) / per;
+    if (m_session.link() == LinkGsmModem) {
+        e.seconds = e.requests * 6; // an SMS there and one or two back
+        return e;
+    }
+    // What the line carries at 9600 baud (a request, a reply's head and
+    // about 45 bytes a record), the logger's own time, and the wait after
+    // each reply.
+    const bool quiet = m_session.replyTiming() == ReplyTiming::QuietGap;
+    const double afterReply = quiet ? (m_session.onEthernet() ? 0.1 : 0.2) : 0.01;
+    const double seconds = double(e.requests * 156 + e.records * 45) / 960.0 + double(e.requests) * (0.05 + afterReply);
+    e.seconds = qint64(seconds + 0.5);
+    return e;
+}
+
+QString DataRecordModel::estimateText() const
+{
+    const Estimate e = estimateDownload();
+    if (e.seconds < 0)
+        return QStringLiteral("Estimated time: known once the logger has answered");
+    const qint64 s = std::max<qint64>(1, e.seconds);
+    const qint64 minutes = (s + 30) / 60;
+    const QString time = s < 60 ? QStringLiteral("%1 s").arg(s)
+        : minutes < 60          ? QStringLiteral("%1 min").arg(minutes)
+                                : QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("Estimated time: about %1 (%2 records in %3 requests)").arg(time).arg(e.records).arg(e.requests);
+}
+
 QString DataRecordModel::prepareDownload()
 {
     if (!commandGuard())
         return QString();
     setReplyFlow(Flow::Download);
-    const QDateTime current = now();
-    const QDate today = current.date();
-    m_rangeStart = QDateTime(m_startDate, QTime(0, 0), Qt::UTC);
-    m_rangeEnd = m_endDate == today ? current : QDateTime(m_endDate, QTime(23, 59, 59), Qt::UTC);
+    const QDate today = now().date();
+    rangeOf(&m_rangeStart, &m_rangeEnd);
     m_rangeLength = m_rangeStart.secsTo(m_rangeEnd);
     if (m_startDate > today) {
         showMessage(QStringLiteral("The \"Start Date\" you selected must before today!"));
@@ -441,6 +485,8 @@ void DataRecordModel::downloadReply(const QByteArray &reply)
     if (!reply.contains("#STD:"))
         return;
     const int step = intervalSeconds(code);
+    if (step != 0)
+        m_intervalCode = code;
     if (step == 0) {
         QString text =
             QStringLiteral("The logger sent history data with the unknown logging interval code %1: the download stopped.")

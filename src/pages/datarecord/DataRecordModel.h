@@ -31,6 +31,8 @@ class DataRecordModel : public QObject, public ReplyHandler {
 public:
     static constexpr int Code = codes::DataRecord;
     static constexpr int MaxCount = 99;
+    // Records per request of a download where the link allows more than one.
+    static constexpr int DefaultPerRequest = 20;
 
     using Column = RecordTable::Column;
     using Row = RecordTable::Row;
@@ -84,6 +86,18 @@ public:
     int maxPerRequest() const;
     void setPerRequest(int n) { m_perRequest = n; }
     int perRequest() const;
+
+    // The download of the chosen range as it stands, estimated before it
+    // starts from the logger's logging interval, the records per request and
+    // the line: seconds is -1 while the interval is not known.
+    struct Estimate {
+        qint64 records = 0;
+        qint64 requests = 0;
+        qint64 seconds = -1;
+    };
+    Estimate estimateDownload() const;
+    // "Estimated time: about 20 s (288 records in 16 requests)".
+    QString estimateText() const;
 
     // "Retrieve", first half: guard, range and its checks. Returns the
     // proposed file name, or an empty text when refused (the message shown).
@@ -174,6 +188,9 @@ private:
     // The reply to "Status".
     void takeReply(int code, const QByteArray &text) override;
     QDateTime now() const;
+    // The range of the Start and End Date: 00:00 of the start, 23:59:59 of
+    // the end or now when the end is today.
+    void rangeOf(QDateTime *start, QDateTime *end) const;
     // True (the exchange made a data error, the message shown) when the reply
     // claims more than `asked` records or an unreadable number.
     bool refuseClaim(const QByteArray &reply, int asked);
@@ -207,7 +224,8 @@ private:
     bool m_liveFirst = true;
 
     QDate m_startDate, m_endDate;
-    int m_perRequest = 1;
+    int m_perRequest = DefaultPerRequest;
+    int m_intervalCode = 0; // of the last download reply, 0 when none
     bool m_active = false;
     bool m_awaiting = false; // a request of this download is out and unanswered
     Outcome m_outcome = Outcome::None;
