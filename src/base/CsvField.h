@@ -3,7 +3,9 @@
 // --csv, Export CSV, the audit trail and its reports).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace kaspen {
 
@@ -16,5 +18,11 @@ bool isCsvNumber(const QString &text);
 // or CR gets a single quote in front: a spreadsheet shows it as the text it
 // is and never evaluates it as a formula. Numbers stay numbers.
 QByteArray csvField(const QString &text);
+
+// The records of a CSV text written with csvField (RFC 4180: a quoted field
+// may hold commas, quotes and line ends), each as its fields, the single
+// quote csvField put in front of a formula-like text taken away again. A
+// last record cut short (no closing quote) is left out.
+QList<QStringList> csvRecords(const QByteArray &text);
 
 } // namespace kaspen

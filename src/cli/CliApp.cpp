@@ -1,5 +1,6 @@
 #include "cli/CliApp.h"
 #include "cli/EthernetCli.h"
+#include "cli/ReportCommand.h"
 #include "session/MainModel.h"
 #include "base/MessageSink.h"
 #include "base/Clock.h"
@@ -72,7 +73,8 @@ namespace {
 // Every command word kaspen-cli knows.
 const QStringList kCommands = {"phonebook", "scan",     "module", "status", "version", "reset",
                                "modem-test", "modem-version", "read", "query", "download", "backup",
-                               "apply",     "diff",     "message", "get",   "set",     "settings", "convert"};
+                               "apply",     "diff",     "message", "get",   "set",     "settings", "convert",
+                               "report"};
 
 // Message boxes become lines on standard error; questions are answered No.
 class CliSink : public MessageSink {
@@ -140,6 +142,8 @@ QStringList optionsOf(const QStringList &words)
         device << "from" << "to" << "out" << "per-request";
     else if (first == QLatin1String("settings"))
         device << "read" << "messages";
+    else if (first == QLatin1String("report"))
+        device << "out" << "messages";
     return device;
 }
 
@@ -485,6 +489,10 @@ int deviceCommand(const Options &o, CliSink &sink)
         if (check != 0)
             return check;
     }
+    // report: every setting read, then the PDF written.
+    const bool reportCommand = command == QLatin1String("report");
+    if (reportCommand && o.values.value(QStringLiteral("out")).isEmpty())
+        return usageError(QStringLiteral("report needs --out FILE.pdf"));
     const bool recordCommand = command == QLatin1String("query") || command == QLatin1String("download");
     const bool batchCommand = recordCommand || command == QLatin1String("backup") || command == QLatin1String("apply")
         || command == QLatin1String("diff");
@@ -525,7 +533,7 @@ int deviceCommand(const Options &o, CliSink &sink)
     }
 
     std::function<void(MainModel &)> action;
-    if (batchCommand || messageCommand || settingCommand)
+    if (batchCommand || messageCommand || settingCommand || reportCommand)
         action = [](MainModel &) {};
     else if (command == QLatin1String("status"))
         action = [](MainModel &m) { m.statusQuery(); };
@@ -555,11 +563,12 @@ int deviceCommand(const Options &o, CliSink &sink)
     model.selectLink(link);
     model.session().setAcceptsOtherLogger(o.acceptOtherStation);
 
-    // backup, apply, settings, get and set print their rows instead of the log panes.
+    // backup, apply, settings, get, set and report print their rows instead of the log panes.
     // What a logger or a modem sent reaches the terminal with its control
     // bytes escaped, as Save Log writes it: no text of theirs can move the
     // cursor, clear the screen or start a line of its own.
-    if (!batchCommand && !settingCommand) {
+    const bool printsRows = batchCommand || settingCommand || reportCommand;
+    if (!printsRows) {
         QObject::connect(&model, &MainModel::sendLogAdded, [](const QByteArray &text) {
             out(formatTime(clock().now(), PaneEntryHeader) + "\n" + LogJournal::escaped(text) + "\n\n");
         });
@@ -603,7 +612,7 @@ int deviceCommand(const Options &o, CliSink &sink)
     if (verifiedBy < 0 && sink.count > before)
         return ExitRefused;
     if (verifiedBy >= 0) {
-        if ((!batchCommand && !settingCommand) || verifiedBy != ResultSuccess)
+        if (!printsRows || verifiedBy != ResultSuccess)
             out(model.exchange().statusText().toLocal8Bit() + "\n");
         if (verifiedBy == ResultOtherLogger)
             err(QStringLiteral("Stopped: --accept-other-station goes on with the logger on the line."));
@@ -618,6 +627,11 @@ int deviceCommand(const Options &o, CliSink &sink)
         if (command == QLatin1String("set"))
             return settingscli::set(pages, o.rest.mid(1), out);
         return settingscli::listRead(pages, o.messages, out);
+    }
+    if (reportCommand) {
+        if (!model.session().verified())
+            return ExitRefused;
+        return reportcli::report(pages, o.values.value(QStringLiteral("out")), o.messages, out);
     }
     if (messageCommand) {
         if (!model.session().verified())
@@ -752,6 +766,7 @@ QString usage()
         "             | query --at \"YYYY-MM-DD hh:mm\" --count N [--csv FILE]\n"
         "             | download --from YYYY-MM-DD --to YYYY-MM-DD --out FILE [--per-request N]\n"
         "             | settings --read [--messages] | get NAME... | set NAME VALUE [NAME VALUE]...\n"
+        "             | report --out FILE.pdf [--messages]\n"
         "  kaspen-cli [--model A|B] settings\n"
         "  kaspen-cli convert FILE --csv OUT\n"
         "  kaspen-cli [--data-dir DIR] phonebook list\n"
@@ -801,6 +816,13 @@ QString usage()
         "row's page as a person would (\"15 Minute\" or \"15\", \"-10.5\", \"on\") and sends\n"
         "it with the page's own checks: a value they refuse exits 64 with the page's\n"
         "message.\n"
+        "\n"
+        "report reads every setting of the logger (the alarm message slots only with\n"
+        "--messages) and writes the commissioning report to FILE.pdf: model, station\n"
+        "ID, phone number, link, date, each setting with its values and units, and the\n"
+        "logger's last batch run, Init or apply from the audit trail (each row's result,\n"
+        "the file's SHA-256). No password is in it. A read that fails is named in the\n"
+        "report and its result code is the exit code.\n"
         "\n"
         "message read NN reads alarm message slot NN (00-14 and 26-40: AD Alarm Message,\n"
         "15-25 and 41-51: IN Alarm Message) and prints it as the page shows it: slot,\n"

@@ -21,6 +21,22 @@ QByteArray local(const QString &s)
     return s.toLocal8Bit();
 }
 
+// A value as the logger reported it, for the terminal: its control
+// characters written as \xHH (as Save Log writes them), so that no value can
+// move the cursor or start a line of its own; letters and units stay.
+QByteArray terminalSafe(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || c == QLatin1Char('\\'))
+            out += c == QLatin1Char('\\') ? QStringLiteral("\\\\") : QStringLiteral("\\x%1").arg(QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+        else
+            out += c;
+    }
+    return local(out);
+}
+
 // Names resolve against every relay a logger may have; whether the logger
 // has that relay is known once it answered.
 std::vector<FieldRef> nameable(int modelCode)
@@ -183,7 +199,7 @@ int listRead(PageSet &pages, bool messages, const Output &out)
             value = settings::shownValue(r.def(), v->at(r.field), false);
         else
             value = QStringLiteral("(%1 did not report it)").arg(settings::readName(settings::readOf(e)));
-        out(fieldLine(r.def(), e.code) + '\t' + local(value) + '\n');
+        out(fieldLine(r.def(), e.code) + '\t' + terminalSafe(value) + '\n');
     }
     return 0;
 }
@@ -209,7 +225,8 @@ int get(PageSet &pages, const QStringList &names, const Output &out)
     for (const FieldRef &r : wanted) {
         const settings::ReadRequest read = settings::readOf(*r.entry);
         if (const auto v = settings::fromRead(*r.entry, reads.text(read))) {
-            out(local(r.def().name) + '\t' + local(settings::shownValue(r.def(), v->at(r.field))) + '\n');
+            out(local(r.def().name) + '\t' + terminalSafe(settings::shownValue(r.def(), v->at(r.field)))
+                + '\n');
         } else {
             out(local(r.def().name) + '\t' + local(QStringLiteral("(%1 did not report it)").arg(settings::readName(read)))
                 + '\n');

@@ -1,10 +1,12 @@
 // What leads a newcomer through the window: where the focus starts, the
 // last logger offered again, the line that says whose values the pages show,
-// Enter kept in text fields, and Back up / Restore in the File menu.
+// Enter kept in text fields, and Back up / Restore / Commissioning Report in
+// the File menu.
 
 #include "gui/MainWindow.h"
 
 #include "gui/EthernetOnboarding.h"
+#include "gui/ReportMenu.h"
 #include "gui/common/ConnectionList.h"
 #include "gui/common/EnterKeyGuard.h"
 #include "gui/common/LastLogger.h"
@@ -52,6 +54,8 @@ void MainWindow::buildGuidance()
         QAction *restore = new QAction(QStringLiteral("&Restore to Logger..."), file);
         file->insertAction(exit, backup);
         file->insertAction(exit, restore);
+        // File > Commissioning Report...: the PDF for the customer.
+        file->insertAction(exit, (new ReportMenu(m_pages, this))->action());
         file->insertSeparator(exit);
         connect(backup, &QAction::triggered, this, [this] {
             showSheetPage(7);

@@ -197,6 +197,58 @@ bool writeReport(const QString &p, const AuditRun &run, QString *error)
     return writeFileDurably(p, QByteArray(Header) + "\r\n" + recordText(run), error);
 }
 
+std::optional<LoggedRun> lastRunOf(const QString &loggerId, const QString &p)
+{
+    QFile f(p);
+    if (loggerId.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Columns: time,kind,logger,link,endpoint,file,sha256,row,code,object,parameters,result.
+    // The lines of one run share their first seven columns, and the run that
+    // shows first last is the latest: runs of several programs may
+    // interleave, and a whole record appended at once has no start line.
+    std::optional<LoggedRun> last;
+    QStringList lastHead;
+    for (const QStringList &fields : csvRecords(f.readAll())) {
+        if (fields.size() < 12 || fields.at(1) == QLatin1String("kind") || fields.at(2) != loggerId)
+            continue;
+        const QStringList head = fields.mid(0, 7);
+        const QString &row = fields.at(7);
+        if (head != lastHead) {
+            if (row != QLatin1String("start") && !(row.toInt() >= 1))
+                continue; // the summary of a run seen before (or of one not this file's)
+            LoggedRun run;
+            run.run.started = QDateTime::fromString(fields.at(0), Qt::ISODateWithMs);
+            run.run.kind = fields.at(1);
+            run.run.loggerId = fields.at(2);
+            run.run.link = fields.at(3);
+            run.run.endpoint = fields.at(4);
+            run.run.fileName = fields.at(5);
+            run.run.fileSha256 = fields.at(6).toLatin1();
+            last = run;
+            lastHead = head;
+        }
+        if (row == QLatin1String("start"))
+            continue;
+        if (row == QLatin1String("summary")) {
+            last->summary = fields.at(11);
+            continue;
+        }
+        // Rows are written as each ends: put each at its number.
+        const int number = row.toInt();
+        if (number < 1 || number > 100000)
+            continue;
+        std::vector<AuditRow> &rows = last->run.rows;
+        if (rows.size() < size_t(number))
+            rows.resize(size_t(number));
+        AuditRow &r = rows[size_t(number - 1)];
+        r.code = fields.at(8).toInt();
+        r.object = fields.at(9).toUtf8();
+        r.parameters = fields.at(10).toUtf8();
+        r.result = fields.at(11);
+    }
+    return last;
+}
+
 // --- RunRecorder ---------------------------------------------------------------
 
 RunRecorder::~RunRecorder()

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace kaspen {
@@ -108,6 +109,17 @@ private:
     std::vector<bool> m_written;
     QString m_marker;
 };
+
+// A run as the audit trail holds it, read back.
+struct LoggedRun {
+    AuditRun run;    // started, kind, logger, link, endpoint, file, SHA-256 and rows
+    QString summary; // the summary line's text; empty when the run has none yet
+};
+
+// The last batch run, Init or apply of a logger in the audit file at path
+// (the first line of a run counts: the latest started); nullopt when the file
+// holds none or cannot be read.
+std::optional<LoggedRun> lastRunOf(const QString &loggerId, const QString &path);
 
 // True when a row's result counts as success.
 bool succeeded(const QString &result);

@@ -187,6 +187,77 @@ TEST(CsvField, FormulasAreTextNumbersStayNumbers)
         EXPECT_EQ(csvField(c.value), c.field) << qPrintable(c.value);
 }
 
+// What csvField writes reads back as it was given, line ends and quotes
+// inside a cell included.
+TEST(CsvField, RecordsReadBackAsWritten)
+{
+    const QStringList cells = {"=1+2", "a,b", "say \"hi\"", "two\r\nlines", "", "-12.5", "'quoted", "Command Success"};
+    QByteArray text;
+    for (int line = 0; line < 2; ++line) {
+        QList<QByteArray> fields;
+        for (const QString &c : cells)
+            fields << csvField(c);
+        text += fields.join(',') + "\r\n";
+    }
+    const QList<QStringList> records = csvRecords(text + "x,\"cut sh");
+    ASSERT_EQ(records.size(), 2); // the last record, cut short, is left out
+    EXPECT_EQ(records[0], cells);
+    EXPECT_EQ(records[1], cells);
+}
+
+// The last run of a logger, read back from an audit trail that other
+// loggers' runs share: the latest started, its rows in their order however
+// they were written, its summary when it has one.
+TEST(AuditTrail, TheLastRunOfALoggerIsReadBackWithItsRows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("audit.csv");
+    audit::setPath(path);
+    auto runOf = [](const QString &logger, const QString &file, int minute) {
+        AuditRun run;
+        run.started = QDateTime(QDate(2026, 3, 5), QTime(11, minute, 0));
+        run.kind = QStringLiteral("batch");
+        run.loggerId = logger;
+        run.link = QStringLiteral("RS232");
+        run.endpoint = QStringLiteral("/dev/ttyUSB0");
+        run.fileName = file;
+        run.fileSha256 = QByteArray(64, 'a');
+        return run;
+    };
+    EXPECT_FALSE(audit::lastRunOf(QStringLiteral("000001"), path));
+    ASSERT_TRUE(audit::append(runOf("000001", "old.cfg", 0)));
+    // Two runs at once: this logger's rows come out of order, another
+    // logger's lines lie between them.
+    AuditRun mine = runOf("000001", "site, \"north\".cfg", 10);
+    AuditRun other = runOf("000002", "other.cfg", 11);
+    audit::RunRecorder a, b;
+    ASSERT_TRUE(a.start(mine, 2));
+    ASSERT_TRUE(b.start(other, 1));
+    const AuditRow second{11005, "Data Logging Interval", "15 Minute", QStringLiteral("Command Time Out")};
+    ASSERT_TRUE(a.row(2, second));
+    ASSERT_TRUE(b.row(1, {11002, "Station ID", "000002", QStringLiteral("Command Success")}));
+    mine.rows = {{11002, "Station ID", "000001", QStringLiteral("Command Success")}, second};
+    ASSERT_TRUE(a.finish(mine));
+
+    const auto last = audit::lastRunOf(QStringLiteral("000001"), path);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->run.fileName, "site, \"north\".cfg");
+    EXPECT_EQ(last->run.fileSha256, QByteArray(64, 'a'));
+    EXPECT_EQ(last->run.endpoint, "/dev/ttyUSB0");
+    ASSERT_EQ(last->run.rows.size(), 2u);
+    EXPECT_EQ(last->run.rows[0].object, "Station ID");
+    EXPECT_EQ(last->run.rows[1].result, "Command Time Out");
+    EXPECT_EQ(last->summary, "2 rows: 1 succeeded, 1 failed, 0 not sent");
+    // The other logger's run is open: no summary yet.
+    const auto open = audit::lastRunOf(QStringLiteral("000002"), path);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->run.rows.size(), 1u);
+    EXPECT_TRUE(open->summary.isEmpty());
+    EXPECT_FALSE(audit::lastRunOf(QStringLiteral("000003"), path));
+    b.finish(other);
+    audit::setPath({});
+}
+
 // The audit trail: the start line before any row, each row as it ends, and
 // a run whose program was killed closed off as interrupted by the next
 // append (of any process).

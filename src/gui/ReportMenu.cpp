@@ -1,0 +1,144 @@
+#include "gui/ReportMenu.h"
+
+#include "base/Clock.h"
+#include "base/MessageSink.h"
+#include "gui/common/FileFolders.h"
+#include "pages/PageSet.h"
+#include "pages/report/CommissioningReport.h"
+#include "session/MainModel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace kaspen {
+
+ReportMenu::ReportMenu(PageSet &pages, QWidget *window)
+    : QObject(window), m_pages(pages), m_window(window),
+      m_action(new QAction(QStringLiteral("Commissioning Re&port..."), window)),
+      m_run(std::make_unique<report::ReportRun>(pages))
+{
+    m_action->setObjectName(QStringLiteral("commissioningReport"));
+    m_action->setToolTip(QStringLiteral("Reads every setting of the connected logger and saves a PDF report for the "
+                                        "customer"));
+    connect(m_action, &QAction::triggered, this, &ReportMenu::start);
+    connect(m_run.get(), &report::ReportRun::finished, this, &ReportMenu::finished);
+}
+
+ReportMenu::~ReportMenu() = default;
+
+bool ReportMenu::running() const
+{
+    return m_run->running();
+}
+
+bool ReportMenu::ask(bool *messages)
+{
+    if (m_ask)
+        return m_ask(messages);
+    QDialog dialog(m_window);
+    dialog.setWindowTitle(QStringLiteral("Commissioning Report"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *text = new QLabel(QStringLiteral("Reads every setting of logger %1 and saves them, with the last batch run or "
+                                           "Init of the audit trail, as a PDF report. Passwords are not shown.")
+                                .arg(QString::fromLocal8Bit(m_pages.main().session().currentEntry().id)),
+                            &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto *box = new QCheckBox(QStringLiteral("Also read the &alarm messages (52 more reads; over the GSM modem each "
+                                             "one is an SMS)"),
+                              &dialog);
+    box->setAccessibleName(QStringLiteral("Also read the alarm messages"));
+    layout->addWidget(box);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Read"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *messages = box->isChecked();
+    return true;
+}
+
+QString ReportMenu::choosePath(const QString &proposed)
+{
+    if (m_chooser)
+        return m_chooser(proposed);
+    const QString chosen = QFileDialog::getSaveFileName(m_window, QStringLiteral("Save Commissioning Report"),
+                                                        ui::folders::inStart(proposed),
+                                                        QStringLiteral("PDF Files(*.pdf)"));
+    ui::folders::remember(chosen);
+    return chosen;
+}
+
+void ReportMenu::start()
+{
+    if (m_run->running())
+        return;
+    CommandGuard g = CommandGuard::mainWindow(Route::Active, true);
+    g.notConnectedSerial = g.notConnectedEthernet = QStringLiteral("Before Commissioning Report, please Connect!");
+    if (!m_pages.main().session().guard(g))
+        return;
+    bool messages = false;
+    if (!ask(&messages) || !m_run->start(messages))
+        return;
+    m_stopped = false;
+    // Reading takes seconds on a cable and minutes over the GSM modem: the
+    // window stays usable and the reads can be stopped.
+    m_progress = new QProgressDialog(QStringLiteral("Reading the logger for the commissioning report..."),
+                                     QStringLiteral("Stop"), 0, 0, m_window);
+    m_progress->setWindowTitle(QStringLiteral("Commissioning Report"));
+    m_progress->setAttribute(Qt::WA_DeleteOnClose);
+    m_progress->setMinimumDuration(0);
+    connect(m_progress, &QProgressDialog::canceled, this, [this] {
+        m_stopped = true;
+        m_run->stop();
+    });
+    m_progress->show();
+}
+
+void ReportMenu::finished()
+{
+    if (m_progress) {
+        m_progress->disconnect(this);
+        m_progress->disconnect(m_run.get());
+        m_progress->close();
+        m_progress = nullptr;
+    }
+    if (m_run->result() < 0)
+        return; // refused before sending: the user has been told why
+    if (std::exchange(m_stopped, false)) {
+        showMessage(QStringLiteral("Commissioning Report stopped: nothing was saved."));
+        return;
+    }
+    const report::Facts facts = m_run->facts();
+    const QString proposed = QStringLiteral("%1-report-%2.pdf")
+                                 .arg(facts.stationId, clock().now().toString(QStringLiteral("yyyy-MM-dd")));
+    QString path = choosePath(proposed);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    QString error;
+    if (!report::writePdf(facts, path, &error)) {
+        showMessage(QStringLiteral("Cannot write the report %1: %2").arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    QString text = QStringLiteral("The commissioning report of logger %1 is saved in %2.")
+                       .arg(facts.stationId, QDir::toNativeSeparators(path));
+    if (!facts.notRead.isEmpty())
+        text += QStringLiteral(" Not read: %1.").arg(facts.notRead.join(QStringLiteral("; ")));
+    showMessage(text);
+}
+
+} // namespace kaspen
