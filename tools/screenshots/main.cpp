@@ -60,6 +60,7 @@ const char *const kPictures[][2] = {
     {"port-list.png", "the Port list with the demo logger"},
     {"demo-add-question.png", "the offer to add the demo logger to the phone book"},
     {"rs232-connected.png", "connected over RS232, the logger verified"},
+    {"file-menu.png", "the window's File menu: Back up, Restore, Commissioning Report"},
     {"device-setup.png", "the Device Setup page after #1"},
     {"analog-channel.png", "the Analog Channel page after #2"},
     {"digital-channel.png", "the Digital/Pulse Channel page after #2"},
@@ -165,6 +166,12 @@ private:
 
         serialConnect(w, QStringLiteral("RS232"), true);
         m_shooter.shoot(&w, QStringLiteral("rs232-connected.png"));
+
+        // The window's File menu, opened as a click on it opens it.
+        m_shooter.expectMenu(QStringLiteral("file-menu.png"), QString());
+        auto *bar = w.findChild<QMenuBar *>();
+        bar->setActiveAction(bar->actions().first());
+        m_shooter.checkExpectations();
 
         const auto read = [&](const char *button) {
             command(w, [&] { m_shooter.press(QString::fromLatin1(button)); }, QString::fromLatin1(button));
