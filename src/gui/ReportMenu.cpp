@@ -3,20 +3,15 @@
 #include "base/Clock.h"
 #include "base/MessageSink.h"
 #include "gui/common/FileFolders.h"
+#include "gui/common/ReadQuestion.h"
 #include "pages/PageSet.h"
 #include "pages/report/CommissioningReport.h"
 #include "session/MainModel.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QLabel>
 #include <QProgressDialog>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -45,29 +40,11 @@ bool ReportMenu::ask(bool *messages)
 {
     if (m_ask)
         return m_ask(messages);
-    QDialog dialog(m_window);
-    dialog.setWindowTitle(QStringLiteral("Commissioning Report"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *text = new QLabel(QStringLiteral("Reads every setting of logger %1 and saves them, with the last batch run or "
+    return ui::askWholeRead(m_window, QStringLiteral("Commissioning Report"),
+                            QStringLiteral("Reads every setting of logger %1 and saves them, with the last batch run or "
                                            "Init of the audit trail, as a PDF report. Passwords are not shown.")
                                 .arg(QString::fromLocal8Bit(m_pages.main().session().currentEntry().id)),
-                            &dialog);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto *box = new QCheckBox(QStringLiteral("Also read the &alarm messages (52 more reads; over the GSM modem each "
-                                             "one is an SMS)"),
-                              &dialog);
-    box->setAccessibleName(QStringLiteral("Also read the alarm messages"));
-    layout->addWidget(box);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Read"));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *messages = box->isChecked();
-    return true;
+                            QStringLiteral("Read"), messages);
 }
 
 QString ReportMenu::choosePath(const QString &proposed)

@@ -141,10 +141,7 @@ TEST(CommissioningReport, KaspenCliWritesThePdfAfterReadingTheLogger)
     QTemporaryDir data;
     test::SimProcess sim({"--port", pty.b(), "--model", "B", "--state", data.filePath("logger.json")});
     ASSERT_TRUE(sim.ok());
-    ASSERT_EQ(test::runCli({"--data-dir", data.path(), "phonebook", "add", "--id", "1", "--phone", "0123456789",
-                            "--enquiry", "111111", "--setup", "222222"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(test::addLoggerOne(data.path()).exitCode, 0);
     const QString pdf = data.filePath("report.pdf");
     const test::CliRun run = test::runCli({"--data-dir", data.path(), "--model", "B", "--link", "rs232", "--port",
                                            pty.a(), "--device", "1", "report", "--out", pdf});

@@ -38,8 +38,7 @@ struct DataRecordCli : ::testing::Test {
         sim = std::make_unique<SimProcess>(
             QStringList{"--port", pty.b(), "--baud", "9600", "--log-interval", "4", "--history-days", "4"});
         ASSERT_TRUE(sim->ok()) << sim->errorOutput().constData();
-        const CliRun r = runCli({"--data-dir", dir.path(), "phonebook", "add", "--id", "1", "--phone", "0123456789",
-                           "--enquiry", "111111", "--setup", "222222"});
+        const CliRun r = kaspen::test::addLoggerOne(dir.path());
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     }
     QStringList device(const QStringList &command) const

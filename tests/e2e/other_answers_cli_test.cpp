@@ -22,8 +22,7 @@ struct OtherAnswers : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(pty.ok());
-        const CliRun r = runCli({"--data-dir", dir.path(), "phonebook", "add", "--id", "1", "--phone", "0123456789",
-                                 "--enquiry", "111111", "--setup", "222222"});
+        const CliRun r = kaspen::test::addLoggerOne(dir.path());
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     }
     QStringList device(const QStringList &command) const

@@ -80,9 +80,11 @@ TEST(PhoneBookKill, BookIsWholeAfterAKillAtAnyMoment)
     std::mt19937 rng(12345);
     std::uniform_int_distribution<qint64> delay(0, runMs);
     int completed = 0, killed = 0;
+    QStringList pids; // of the killed runs, for a lock that outlives them
     for (int round = 0; round < 25; ++round) {
         std::unique_ptr<QProcess> p(add(100 + round));
         ASSERT_TRUE(p->waitForStarted(10000));
+        pids << QString::number(p->processId());
         QThread::msleep(static_cast<unsigned long>(delay(rng)));
         p->kill();
         p->waitForFinished(10000);
@@ -98,8 +100,11 @@ TEST(PhoneBookKill, BookIsWholeAfterAKillAtAnyMoment)
     EXPECT_GT(killed, 0);
     // The next save that succeeds leaves no temporary file of a killed one.
     std::unique_ptr<QProcess> last(add(999));
+    ASSERT_TRUE(last->waitForStarted(10000));
+    const qint64 lastPid = last->processId();
     ASSERT_TRUE(last->waitForFinished(30000));
-    ASSERT_EQ(last->exitCode(), 0) << last->readAllStandardError().toStdString();
+    ASSERT_EQ(last->exitCode(), 0) << last->readAllStandardError().toStdString() << "this run: " << lastPid
+                                   << ", the killed runs: " << pids.join(' ').toStdString();
     EXPECT_TRUE(staleTemporaryFiles(book).isEmpty()) << staleTemporaryFiles(book).join(' ').toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"addressbook.xml"});
 }

@@ -36,10 +36,7 @@ struct SimulatedLogger {
             return;
         sim = std::make_unique<SimProcess>(QStringList{"--port", pty.b(), "--model", model, "--state", data.filePath("logger.json")});
         ready = sim->ok()
-            && runCli({"--data-dir", data.path(), "phonebook", "add", "--id", "1", "--phone", "0123456789", "--enquiry",
-                       "111111", "--setup", "222222"})
-                       .exitCode
-                == 0;
+            && kaspen::test::addLoggerOne(data.path()).exitCode == 0;
     }
     CliRun run(const QStringList &command) const
     {

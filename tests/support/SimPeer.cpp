@@ -122,4 +122,10 @@ CliRun runCli(const QStringList &args, int timeoutMs, const QProcessEnvironment 
     return r;
 }
 
+CliRun addLoggerOne(const QString &dataDir)
+{
+    return runCli({"--data-dir", dataDir, "phonebook", "add", "--id", "1", "--phone", "0123456789", "--enquiry", "111111",
+                   "--setup", "222222"});
+}
+
 } // namespace kaspen::test

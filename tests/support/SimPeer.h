@@ -71,4 +71,9 @@ struct CliRun {
 };
 CliRun runCli(const QStringList &args, int timeoutMs = 240000, const QProcessEnvironment *env = nullptr);
 
+// kaspen-cli phonebook add of logger 000001 (phone 0123456789, passwords
+// 111111 and 222222) to the phone book of dataDir: the logger every
+// simulated peer plays.
+CliRun addLoggerOne(const QString &dataDir);
+
 } // namespace kaspen::test

@@ -9,6 +9,7 @@
 #include "pages/batch/CompareRun.h"
 #include "base/MessageSink.h"
 #include "gui/common/FileFolders.h"
+#include "gui/common/ReadQuestion.h"
 #include "gui/common/PasswordMasking.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/PasswordMask.h"
@@ -353,29 +354,11 @@ bool BatchSetupPage::askBackup(bool *messages)
 {
     if (m_askBackup)
         return m_askBackup(messages);
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Back up Logger"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *text = new QLabel(QStringLiteral("Reads #1, #2, #3 and the alarm delays of logger %1, then saves them as a "
+    return ui::askWholeRead(this, QStringLiteral("Back up Logger"),
+                            QStringLiteral("Reads #1, #2, #3 and the alarm delays of logger %1, then saves them as a "
                                            "configure file.")
                                 .arg(QString::fromLocal8Bit(m_model->session().currentEntry().id)),
-                            &dialog);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto *box = new QCheckBox(QStringLiteral("Also read the &alarm messages (52 more reads; over the GSM modem each "
-                                             "one is an SMS)"),
-                              &dialog);
-    box->setAccessibleName(QStringLiteral("Also read the alarm messages"));
-    layout->addWidget(box);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Back up"));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *messages = box->isChecked();
-    return true;
+                            QStringLiteral("Back up"), messages);
 }
 
 void BatchSetupPage::backupLogger()
