@@ -12,6 +12,7 @@
 #include "records/AuditTrail.h"
 #include "session/LogPanes.h"
 #include "sim/Demo.h"
+#include "support/DemoWindow.h"
 #include "support/Files.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -68,11 +69,7 @@ TEST(CommissioningReport, FromTheWindowEverySettingTheLastRunAndNoPassword)
 
     MainWindow w(ModelOrvelA);
     w.show();
-    w.portList()->setEditText(demoPortName());
-    w.connectButton()->click();
-    ASSERT_TRUE(w.model().serialOpen());
-    w.model().chooseSerialDevice("000001");
-    ASSERT_TRUE(waitUntil([&] { return w.session().verified() && !w.model().exchange().running(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(test::connectToDemo(w));
 
     // File > Commissioning Report...
     auto *menu = w.findChild<ReportMenu *>();

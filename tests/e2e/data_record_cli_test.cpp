@@ -31,22 +31,16 @@ QList<QByteArray> fileLines(const QString &path)
     return lines;
 }
 
-struct DataRecordCli : ::testing::Test {
+struct DataRecordCli : kaspen::test::CliOnPty {
     void SetUp() override
     {
-        ASSERT_TRUE(pty.ok());
+        CliOnPty::SetUp();
+        if (HasFatalFailure())
+            return;
         sim = std::make_unique<SimProcess>(
             QStringList{"--port", pty.b(), "--baud", "9600", "--log-interval", "4", "--history-days", "4"});
         ASSERT_TRUE(sim->ok()) << sim->errorOutput().constData();
-        const CliRun r = kaspen::test::addLoggerOne(dir.path());
-        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     }
-    QStringList device(const QStringList &command) const
-    {
-        return QStringList{"--data-dir", dir.path(), "--link", "rs232", "--port", pty.a(), "--device", "000001"} + command;
-    }
-    QTemporaryDir dir;
-    PtyPair pty;
     std::unique_ptr<SimProcess> sim;
 };
 

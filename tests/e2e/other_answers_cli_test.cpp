@@ -18,20 +18,7 @@ using kaspen::test::SimProcess;
 
 namespace {
 
-struct OtherAnswers : ::testing::Test {
-    void SetUp() override
-    {
-        ASSERT_TRUE(pty.ok());
-        const CliRun r = kaspen::test::addLoggerOne(dir.path());
-        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    }
-    QStringList device(const QStringList &command) const
-    {
-        return QStringList{"--data-dir", dir.path(), "--link", "rs232", "--port", pty.a(), "--device", "000001"} + command;
-    }
-    QTemporaryDir dir;
-    PtyPair pty;
-};
+using OtherAnswers = kaspen::test::CliOnPty;
 
 // Hourly records of 2026-03-05 from the hour asked, as the logger logs them.
 QByteArray records(int hour, int count)

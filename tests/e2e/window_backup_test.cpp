@@ -11,6 +11,7 @@
 #include "pages/batch/BatchSetupModel.h"
 #include "session/LogPanes.h"
 #include "sim/Demo.h"
+#include "support/DemoWindow.h"
 #include "support/Files.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -40,11 +41,7 @@ TEST(WindowBackup, SavesWhatKaspenCliSavesAndRestoreSendsOnlyTheDrift)
 
     MainWindow w(ModelOrvelA);
     w.show();
-    w.portList()->setEditText(demoPortName());
-    w.connectButton()->click();
-    ASSERT_TRUE(w.model().serialOpen());
-    w.model().chooseSerialDevice("000001");
-    ASSERT_TRUE(waitUntil([&] { return w.session().verified() && !w.model().exchange().running(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(test::connectToDemo(w));
 
     // Back up Logger: no alarm messages; the file dialog suggests
     // <station ID>-<date>.cfg.

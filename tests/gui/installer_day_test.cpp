@@ -18,6 +18,7 @@
 #include "pages/device/DeviceSetupModel.h"
 #include "links/SerialLine.h"
 #include "session/LogPanes.h"
+#include "support/DemoWindow.h"
 #include "support/FakeLine.h"
 #include "support/PhoneBookScratch.h"
 #include "support/RecordingSink.h"
@@ -387,11 +388,7 @@ TEST_F(DayFixture, TheLastLoggerIsOfferedAtTheNextStart)
     }
     {
         MainWindow w(ModelOrvelA);
-        w.portList()->setEditText(demoPortName());
-        w.connectButton()->click();
-        ASSERT_TRUE(w.model().serialOpen());
-        w.model().chooseSerialDevice("000001");
-        ASSERT_TRUE(waitUntil([&] { return w.session().verified() && !w.model().exchange().running(); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(test::connectToDemo(w));
         w.connectButton()->click();
     }
     MainWindow w(ModelOrvelA);

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace kaspen::test {
@@ -75,5 +76,23 @@ CliRun runCli(const QStringList &args, int timeoutMs = 240000, const QProcessEnv
 // 111111 and 222222) to the phone book of dataDir: the logger every
 // simulated peer plays.
 CliRun addLoggerOne(const QString &dataDir);
+
+// A data directory with logger 000001 in its phone book and a pseudo-terminal
+// pair whose side b a peer serves: kaspen-cli talks to it on side a.
+struct CliOnPty : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        const CliRun r = addLoggerOne(dir.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    }
+    // The arguments of a command to logger 000001 over RS232 on side a.
+    QStringList device(const QStringList &command) const
+    {
+        return QStringList{"--data-dir", dir.path(), "--link", "rs232", "--port", pty.a(), "--device", "000001"} + command;
+    }
+    QTemporaryDir dir;
+    PtyPair pty;
+};
 
 } // namespace kaspen::test

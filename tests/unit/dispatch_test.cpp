@@ -42,6 +42,18 @@ struct DispatchFixture : ::testing::Test {
     }
     // The logger 000001 chosen, as the Connection list does.
     static void choose(MainModel &model) { model.session().phoneBook().SelectGsmEntry("000001"); }
+    // A model whose exchange ticks by hand, on an open fake line, with logger
+    // 000001 chosen; the line stays the session's.
+    static test::FakeLine *onFakeLine(MainModel &model)
+    {
+        model.exchange().setTimerDriven(false);
+        auto owned = std::make_unique<test::FakeLine>();
+        test::FakeLine *line = owned.get();
+        line->open();
+        model.session().setSerialLine(std::move(owned));
+        choose(model);
+        return line;
+    }
     void TearDown() override
     {
         SetupLog::setPath(QString());
@@ -488,12 +500,7 @@ TEST_F(DispatchFixture, RecordsOfAnotherStationAreNotTheAnswer)
 TEST_F(DispatchFixture, AConfirmedStationIdChangeKeepsTheLoggerChosen)
 {
     MainModel model(ModelOrvelA);
-    model.exchange().setTimerDriven(false);
-    auto owned = std::make_unique<test::FakeLine>();
-    test::FakeLine *line = owned.get();
-    line->open();
-    model.session().setSerialLine(std::move(owned));
-    choose(model);
+    test::FakeLine *line = onFakeLine(model);
     PageSet pageSet(model);
     test::ReplyLog pages(pageSet);
     Session &s = model.session();
@@ -520,12 +527,7 @@ TEST_F(DispatchFixture, AConfirmedStationIdChangeKeepsTheLoggerChosen)
 TEST_F(DispatchFixture, ADownloadTakesOnlyTheRecordsOfTheTimeAsked)
 {
     MainModel model(ModelOrvelA);
-    model.exchange().setTimerDriven(false);
-    auto owned = std::make_unique<test::FakeLine>();
-    test::FakeLine *line = owned.get();
-    line->open();
-    model.session().setSerialLine(std::move(owned));
-    choose(model);
+    test::FakeLine *line = onFakeLine(model);
     model.session().serialRecord().deviceId = "000001";
     model.session().setVerified(true);
     PageSet pageSet(model);
