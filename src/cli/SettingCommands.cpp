@@ -5,6 +5,7 @@
 #include "pages/LoggerReads.h"
 #include "pages/PageSet.h"
 #include "pages/SettingControls.h"
+#include "session/LogJournal.h"
 #include "session/MainModel.h"
 #include "session/ModelCode.h"
 
@@ -19,22 +20,6 @@ using settings::FieldRef;
 QByteArray local(const QString &s)
 {
     return s.toLocal8Bit();
-}
-
-// A value as the logger reported it, for the terminal: its control
-// characters written as \xHH (as Save Log writes them), so that no value can
-// move the cursor or start a line of its own; letters and units stay.
-QByteArray terminalSafe(const QString &value)
-{
-    QString out;
-    for (const QChar c : value) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || c == QLatin1Char('\\'))
-            out += c == QLatin1Char('\\') ? QStringLiteral("\\\\") : QStringLiteral("\\x%1").arg(QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0')));
-        else
-            out += c;
-    }
-    return local(out);
 }
 
 // Names resolve against every relay a logger may have; whether the logger
@@ -199,7 +184,7 @@ int listRead(PageSet &pages, bool messages, const Output &out)
             value = settings::shownValue(r.def(), v->at(r.field), false);
         else
             value = QStringLiteral("(%1 did not report it)").arg(settings::readName(settings::readOf(e)));
-        out(fieldLine(r.def(), e.code) + '\t' + terminalSafe(value) + '\n');
+        out(fieldLine(r.def(), e.code) + '\t' + LogJournal::escapedText(value) + '\n');
     }
     return 0;
 }
@@ -225,7 +210,7 @@ int get(PageSet &pages, const QStringList &names, const Output &out)
     for (const FieldRef &r : wanted) {
         const settings::ReadRequest read = settings::readOf(*r.entry);
         if (const auto v = settings::fromRead(*r.entry, reads.text(read))) {
-            out(local(r.def().name) + '\t' + terminalSafe(settings::shownValue(r.def(), v->at(r.field)))
+            out(local(r.def().name) + '\t' + LogJournal::escapedText(settings::shownValue(r.def(), v->at(r.field)))
                 + '\n');
         } else {
             out(local(r.def().name) + '\t' + local(QStringLiteral("(%1 did not report it)").arg(settings::readName(read)))

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProgressDialog>
+#include <QThread>
 
+#include <memory>
 #include <utility>
 
 namespace kaspen {
@@ -29,11 +31,19 @@ ReportMenu::ReportMenu(PageSet &pages, QWidget *window)
     connect(m_run.get(), &report::ReportRun::finished, this, &ReportMenu::finished);
 }
 
-ReportMenu::~ReportMenu() = default;
+ReportMenu::~ReportMenu()
+{
+    // A report being written when the window closes is finished first.
+    if (m_writer) {
+        m_writer->disconnect(this);
+        m_writer->wait();
+        delete m_writer;
+    }
+}
 
 bool ReportMenu::running() const
 {
-    return m_run->running();
+    return m_run->running() || m_writer;
 }
 
 bool ReportMenu::ask(bool *messages)
@@ -60,7 +70,7 @@ QString ReportMenu::choosePath(const QString &proposed)
 
 void ReportMenu::start()
 {
-    if (m_run->running())
+    if (running())
         return;
     CommandGuard g = CommandGuard::mainWindow(Route::Active, true);
     g.notConnectedSerial = g.notConnectedEthernet = QStringLiteral("Before Commissioning Report, please Connect!");
@@ -106,16 +116,29 @@ void ReportMenu::finished()
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    QString error;
-    if (!report::writePdf(facts, path, &error)) {
-        showMessage(QStringLiteral("Cannot write the report %1: %2").arg(QDir::toNativeSeparators(path), error));
-        return;
-    }
-    QString text = QStringLiteral("The commissioning report of logger %1 is saved in %2.")
-                       .arg(facts.stationId, QDir::toNativeSeparators(path));
-    if (!facts.notRead.isEmpty())
-        text += QStringLiteral(" Not read: %1.").arg(facts.notRead.join(QStringLiteral("; ")));
-    showMessage(text);
+    save(facts, path);
+}
+
+void ReportMenu::save(const report::Facts &facts, const QString &path)
+{
+    // Laying out and printing the pages takes about a tenth of a second:
+    // off the window's thread, which keeps answering meanwhile.
+    auto error = std::make_shared<QString>();
+    auto written = std::make_shared<bool>(false);
+    m_writer = QThread::create([facts, path, error, written] { *written = report::writePdf(facts, path, error.get()); });
+    connect(m_writer, &QThread::finished, this, [this, facts, path, error, written] {
+        std::exchange(m_writer, nullptr)->deleteLater();
+        if (!*written) {
+            showMessage(QStringLiteral("Cannot write the report %1: %2").arg(QDir::toNativeSeparators(path), *error));
+            return;
+        }
+        QString text = QStringLiteral("The commissioning report of logger %1 is saved in %2.")
+                           .arg(facts.stationId, QDir::toNativeSeparators(path));
+        if (!facts.notRead.isEmpty())
+            text += QStringLiteral(" Not read: %1.").arg(facts.notRead.join(QStringLiteral("; ")));
+        showMessage(text);
+    });
+    m_writer->start();
 }
 
 } // namespace kaspen

@@ -10,6 +10,7 @@
 
 class QAction;
 class QProgressDialog;
+class QThread;
 class QWidget;
 
 namespace kaspen {
@@ -17,6 +18,7 @@ namespace kaspen {
 class PageSet;
 namespace report {
 class ReportRun;
+struct Facts;
 }
 
 class ReportMenu : public QObject {
@@ -35,18 +37,22 @@ public:
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
 
     void start();
+    // Reading the logger or writing the PDF.
     bool running() const;
 
 private:
     bool ask(bool *messages);
     QString choosePath(const QString &proposed);
     void finished();
+    // Writes the PDF on a thread of its own, then says where it is.
+    void save(const report::Facts &facts, const QString &path);
 
     PageSet &m_pages;
     QWidget *m_window;
     QAction *m_action;
     std::unique_ptr<report::ReportRun> m_run;
     QProgressDialog *m_progress = nullptr;
+    QThread *m_writer = nullptr; // writing the PDF
     bool m_stopped = false; // the user pressed Stop
     Ask m_ask;
     Chooser m_chooser;

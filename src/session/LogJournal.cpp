@@ -12,6 +12,22 @@ void LogJournal::add(Direction d, const QString &link, const QByteArray &bytes, 
     m_entries.push_back(Entry{when, d, link, bytes});
 }
 
+QByteArray LogJournal::escapedText(const QString &text)
+{
+    QByteArray out;
+    qsizetype plainFrom = 0; // the run of plain characters not written yet
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const ushort u = text.at(i).unicode();
+        const bool c1 = u >= 0x80 && u < 0xa0;
+        if (u >= 0x20 && u != 0x7f && u != '\\' && !c1)
+            continue;
+        out += text.mid(plainFrom, i - plainFrom).toLocal8Bit();
+        out += c1 ? "\\x" + QByteArray::number(u, 16).toUpper() : escaped(QByteArray(1, char(u)));
+        plainFrom = i + 1;
+    }
+    return out + text.mid(plainFrom).toLocal8Bit();
+}
+
 QByteArray LogJournal::escaped(const QByteArray &bytes)
 {
     static const char Hex[] = "0123456789ABCDEF";

@@ -39,6 +39,10 @@ public:
 
     // "\r", "\n", "\t", "\\" and "\xHH" for every other byte outside 0x20..0x7E.
     static QByteArray escaped(const QByteArray &bytes);
+    // A text for a terminal (a value read from a logger, with its unit):
+    // control characters and "\\" escaped as escaped() writes them, letters
+    // and signs such as "°" kept, in the local 8-bit encoding.
+    static QByteArray escapedText(const QString &text);
     static QByteArray lineOf(const Entry &e);
 
 private:

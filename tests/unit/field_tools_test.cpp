@@ -169,6 +169,26 @@ TEST(LogJournal, ExportedLinesInTimeOrderWithEscapes)
               "2026-03-05T09:00:02.000+01:00 \u2190 RS232 #STA:\\x01\\xE9\\\\\\t;\n");
 }
 
+// A value for the terminal: what could steer it is escaped, letters and
+// units stay as they are.
+TEST(LogJournal, TextForTheTerminal)
+{
+    struct Case {
+        QString text;
+        QByteArray shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("35.00 \u00B0C"), QStringLiteral("35.00 \u00B0C").toLocal8Bit()},
+        {QStringLiteral("a\x1b[2Jb"), "a\\x1B[2Jb"},
+        {QStringLiteral("x\r\ny\tz\\"), "x\\r\\ny\\tz\\\\"},
+        {QString(QChar(0x9b)) + QStringLiteral("31m"), "\\x9B31m"},
+        {QStringLiteral("\U0001F600 ok"), QStringLiteral("\U0001F600 ok").toLocal8Bit()},
+        {QString(), QByteArray()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LogJournal::escapedText(c.text), c.shown) << qPrintable(c.text);
+}
+
 TEST(LogJournal, KeepsTheNewestEntriesWhenFull)
 {
     LogJournal j;
